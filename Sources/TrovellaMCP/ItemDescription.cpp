@@ -1,0 +1,168 @@
+#include "ItemDescription.h"
+
+#include "Arguments.h"
+#include "Graphemes.h"
+#include "ImageTools.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include <cerrno>
+#include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AgentServer {
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+double currentTime()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// The whole file, when it is a regular file of at most `limit` bytes. Opened
+// without blocking so a FIFO in its place cannot hang the server.
+std::optional<QByteArray> readRegularFile(const QString &path, int64_t limit)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<QByteArray> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
+        QByteArray bytes;
+        bytes.reserve(qsizetype(info.st_size));
+        char buffer[65536];
+        bool failed = false;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, qsizetype(n));
+            if (bytes.size() > limit) { // the file grew while being read
+                failed = true;
+                break;
+            }
+        }
+        if (!failed)
+            result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+json imageContent(const QByteArray &bytes, const char *mimeType)
+{
+    const QByteArray base64 = bytes.toBase64();
+    return {{"type", "image"}, {"data", base64.toStdString()}, {"mimeType", mimeType}};
+}
+
+QString plural(int64_t n, const char *unit)
+{
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(unit) + (n == 1 ? "" : "s") + " ago";
+}
+
+} // namespace
+
+QString isoTime(double date)
+{
+    const int64_t seconds = saturatingInt64(std::floor(date));
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+QString age(double date, double now)
+{
+    const int64_t s = saturatingInt64(now - date);
+    if (s < 60)
+        return QStringLiteral("just now");
+    if (s < 3600)
+        return plural(s / 60, "minute");
+    if (s < 86400)
+        return plural(s / 3600, "hour");
+    return plural(s / 86400, "day");
+}
+
+json describe(const Item &item, const QString &excerpt, bool full)
+{
+    const qsizetype cap = full ? fullCap : shortCap;
+    json description = {
+        {"id", utf8(item.id)},
+        {"kind", utf8(rawValue(item.kind))},
+        {"title", utf8(item.title)},
+        {"captured_at", utf8(isoTime(item.createdAt))},
+        {"captured_ago", utf8(age(item.createdAt, currentTime()))},
+        {"capture_method", utf8(rawValue(item.method))},
+        {"open_in_trovella", utf8(item.deepLink())},
+    };
+    if (item.sourceApp)
+        description["source_app"] = utf8(*item.sourceApp);
+    if (!item.note.isEmpty())
+        description["user_note"] = utf8(Graphemes::capped(item.note, cap));
+    if (!item.aiDescription.isEmpty())
+        description["generated_description"] = utf8(Graphemes::capped(item.aiDescription, cap));
+
+    switch (item.kind) {
+    case ItemKind::text:
+        description["text"] = utf8(Graphemes::capped(item.text, cap));
+        break;
+    case ItemKind::link:
+        description["url"] = utf8(item.text);
+        break;
+    case ItemKind::image:
+        if (!item.ocrText.isEmpty())
+            description["text_in_image"] = utf8(Graphemes::capped(item.ocrText, cap));
+        if (const std::optional<QString> path = item.assetPath())
+            description["file_path"] = utf8(*path);
+        if (full)
+            description["pixel_size"] = utf8(QString::number(item.width) + QLatin1Char('x') + QString::number(item.height));
+        break;
+    }
+
+    if (!excerpt.isEmpty())
+        description["matching_excerpt"] = utf8(excerpt);
+    return description;
+}
+
+std::optional<json> picture(const Item &item, int64_t budget)
+{
+    if (item.kind != ItemKind::image)
+        return std::nullopt;
+    const std::optional<QString> path = item.assetPath();
+    if (!path)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readRegularFile(*path, assetReadLimit);
+    if (!bytes)
+        return std::nullopt;
+
+    if (bytes->size() <= budget) {
+        if (ImageTools::isGIF(*bytes))
+            return imageContent(*bytes, "image/gif");
+        // Only data that really is PNG goes out labelled as PNG.
+        if (ImageTools::isPNG(*bytes))
+            return imageContent(*bytes, "image/png");
+    }
+    const std::optional<QByteArray> jpeg = ImageTools::jpegThumbnail(*bytes, 1568, 0.82);
+    if (!jpeg)
+        return std::nullopt;
+    return imageContent(*jpeg, "image/jpeg");
+}
+
+} // namespace AgentServer
