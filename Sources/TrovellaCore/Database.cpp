@@ -1,0 +1,280 @@
+#include "Database.h"
+
+
+#include <QDir>
+
+#include "DatabaseStatement.h"
+
+DBError::DBError(const QString &description)
+    : std::runtime_error(description.toStdString())
+{
+}
+
+QString DBError::description() const
+{
+    return QString::fromUtf8(what());
+}
+
+DBValue::DBValue(const std::optional<QString> &text)
+{
+    if (text)
+        v = *text;
+}
+
+namespace {
+
+const char *const schemaScript1 = R"SQL(
+CREATE TABLE IF NOT EXISTS items (
+    pk            INTEGER PRIMARY KEY AUTOINCREMENT,
+    id            TEXT NOT NULL UNIQUE,
+    kind          TEXT NOT NULL,
+    method        TEXT NOT NULL,
+    created_at    REAL NOT NULL,
+    title         TEXT NOT NULL DEFAULT '',
+    text          TEXT NOT NULL DEFAULT '',
+    asset         TEXT,
+    width         INTEGER NOT NULL DEFAULT 0,
+    height        INTEGER NOT NULL DEFAULT 0,
+    source_app    TEXT,
+    source_bundle TEXT,
+    hash          TEXT NOT NULL UNIQUE,
+    note          TEXT NOT NULL DEFAULT '',
+    ocr           TEXT NOT NULL DEFAULT '',
+    description   TEXT NOT NULL DEFAULT '',
+    favorite      INTEGER NOT NULL DEFAULT 0,
+    ocr_done      INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS items_created ON items(created_at DESC);
+CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
+    title, body, note, ocr, description,
+    tokenize='unicode61 remove_diacritics 2', prefix='2 3'
+);
+CREATE TRIGGER IF NOT EXISTS items_ai AFTER INSERT ON items BEGIN
+    INSERT INTO items_fts(rowid, title, body, note, ocr, description)
+    VALUES (new.pk, new.title, new.text, new.note, new.ocr, new.description);
+END;
+CREATE TRIGGER IF NOT EXISTS items_ad AFTER DELETE ON items BEGIN
+    DELETE FROM items_fts WHERE rowid = old.pk;
+END;
+CREATE TRIGGER IF NOT EXISTS items_au AFTER UPDATE OF title, text, note, ocr, description ON items BEGIN
+    DELETE FROM items_fts WHERE rowid = old.pk;
+    INSERT INTO items_fts(rowid, title, body, note, ocr, description)
+    VALUES (new.pk, new.title, new.text, new.note, new.ocr, new.description);
+END;
+PRAGMA user_version = 1;
+)SQL";
+
+const char *const schemaScript2 = R"SQL(
+BEGIN;
+CREATE TABLE IF NOT EXISTS connections (
+    id         TEXT PRIMARY KEY,
+    type       TEXT NOT NULL,
+    name       TEXT NOT NULL,
+    config     TEXT NOT NULL DEFAULT '{}',
+    enabled    INTEGER NOT NULL DEFAULT 1,
+    account    TEXT,
+    created_at REAL NOT NULL,
+    last_sync  REAL,
+    last_error TEXT,
+    imported   INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS connection_seen (
+    connection TEXT NOT NULL REFERENCES connections(id) ON DELETE CASCADE,
+    key        TEXT NOT NULL,
+    PRIMARY KEY (connection, key)
+) WITHOUT ROWID;
+PRAGMA user_version = 2;
+COMMIT;
+)SQL";
+
+} // namespace
+
+Database::Database(const QString &path, bool readOnly)
+{
+    // An absolute path keeps SQLite from reading a name that starts with
+    // "file:" as a URI.
+    const QString absolute = path.isEmpty() || QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
+                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown error");
+        sqlite3_close(handle);
+        throw DBError(QStringLiteral("Could not open library at ") + path + QStringLiteral(": ") + message);
+    }
+    db = handle;
+    sqlite3_busy_timeout(db, 3000);
+    if (readOnly)
+        return;
+    try {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"));
+        migrate();
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    sqlite3_close(db);
+}
+
+QString Database::errorMessage() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(db);
+}
+
+void Database::migrate()
+{
+    std::optional<int> version;
+    {
+        std::lock_guard guard(lock);
+        Statement statement(*this, QStringLiteral("PRAGMA user_version"), {});
+        while (statement.step())
+            if (!version)
+                version = sqlite3_column_int(statement.stmt, 0);
+    }
+    auto runScript = [this](const char *script) {
+        try {
+            exec(QString::fromUtf8(script));
+        } catch (...) {
+            // A script that stops part-way leaves its transaction open.
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    };
+    if (!version || *version <= 0) {
+        runScript(schemaScript1);
+        runScript(schemaScript2);
+    } else if (*version == 1) {
+        runScript(schemaScript2);
+    }
+}
+
+void Database::run(const QString &sql, const QList<DBValue> &values)
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this, sql, values);
+    if (statement.step())
+        throw DBError(errorMessage());
+}
+
+void Database::exec(const QString &sql)
+{
+    std::lock_guard guard(lock);
+    char *message = nullptr;
+    const QByteArray script = sql.toUtf8();
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QStringLiteral("unknown error");
+        sqlite3_free(message);
+        throw DBError(text);
+    }
+    sqlite3_free(message);
+}
+
+bool Database::insert(const Item &item)
+{
+    std::lock_guard guard(lock);
+    run(QStringLiteral(
+            "INSERT OR IGNORE INTO items\n"
+            "    (id, kind, method, created_at, title, text, asset, width, height, source_app, source_bundle,\n"
+            "     hash, note, ocr, description, favorite, ocr_done)\n"
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {item.id, rawValue(item.kind), rawValue(item.method), item.createdAt, item.title, item.text, item.assetName,
+         item.width, item.height, item.sourceApp, item.sourceBundleID, item.hash, item.note, item.ocrText,
+         item.aiDescription, item.favorite ? 1 : 0, item.ocrDone ? 1 : 0});
+    return changes() > 0;
+}
+
+void Database::setNote(const QString &id, const QString &note)
+{
+    run(QStringLiteral("UPDATE items SET note=? WHERE id=?"), {note, id});
+}
+
+void Database::setTitle(const QString &id, const QString &title)
+{
+    run(QStringLiteral("UPDATE items SET title=? WHERE id=?"), {title, id});
+}
+
+void Database::setFavorite(const QString &id, bool favorite)
+{
+    run(QStringLiteral("UPDATE items SET favorite=? WHERE id=?"), {favorite ? 1 : 0, id});
+}
+
+void Database::setOCR(const QString &id, const QString &text)
+{
+    run(QStringLiteral("UPDATE items SET ocr=?, ocr_done=1 WHERE id=?"), {text, id});
+}
+
+void Database::deleteItem(const QString &id)
+{
+    run(QStringLiteral("DELETE FROM items WHERE id=?"), {id});
+}
+
+std::optional<Item> Database::item(const QString &id)
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this, QStringLiteral("SELECT ") + itemColumns() + QStringLiteral(" FROM items i WHERE i.id=?"), {id});
+    std::optional<Item> first;
+    while (statement.step())
+        if (!first)
+            first = statement.item();
+    return first;
+}
+
+std::optional<Item> Database::itemByHash(const QString &hash)
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this, QStringLiteral("SELECT ") + itemColumns() + QStringLiteral(" FROM items i WHERE i.hash=?"),
+                        {hash});
+    std::optional<Item> first;
+    while (statement.step())
+        if (!first)
+            first = statement.item();
+    return first;
+}
+
+QList<Item> Database::pendingOCR()
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this,
+                        QStringLiteral("SELECT ") + itemColumns()
+                            + QStringLiteral(" FROM items i WHERE i.kind='image' AND i.ocr_done=0"),
+                        {});
+    QList<Item> result;
+    while (statement.step())
+        result.append(statement.item());
+    return result;
+}
+
+ItemCounts Database::counts()
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this,
+                        QStringLiteral("SELECT COUNT(*), IFNULL(SUM(method='snip'),0), IFNULL(SUM(kind='image'),0), "
+                                       "IFNULL(SUM(kind='link'),0),\n"
+                                       "       IFNULL(SUM(kind='text'),0), IFNULL(SUM(favorite),0) FROM items"),
+                        {});
+    ItemCounts result;
+    for (ItemFilter filter : allItemFilters)
+        result.insert(filter, 0);
+    bool first = true;
+    while (statement.step()) {
+        if (!first)
+            continue;
+        first = false;
+        for (int column = 0; column < int(allItemFilters.size()); ++column)
+            result[allItemFilters[size_t(column)]] = statement.int64(column);
+    }
+    return result;
+}

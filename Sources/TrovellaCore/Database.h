@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Connections.h"
+#include "FTSQuery.h"
+#include "Item.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+struct sqlite3;
+
+// The one error of the database; what() and description() give its text.
+class DBError : public std::runtime_error {
+public:
+    explicit DBError(const QString &description);
+    QString description() const;
+};
+
+// One argument of a statement: text, 64-bit integer, double or null.
+class DBValue {
+public:
+    DBValue() = default; // null
+    DBValue(std::nullptr_t) {}
+    DBValue(const QString &text) : v(text) {}
+    DBValue(const char *text) : v(QString::fromUtf8(text)) {}
+    DBValue(const std::optional<QString> &text);
+    DBValue(int value) : v(qint64(value)) {}
+    DBValue(qint64 value) : v(value) {}
+    DBValue(double value) : v(value) {}
+
+    static DBValue null() { return {}; }
+
+    using Storage = std::variant<std::monostate, QString, qint64, double>;
+    const Storage &storage() const { return v; }
+
+private:
+    Storage v;
+};
+
+// Item counts per filter; always holds all six filters.
+using ItemCounts = QMap<ItemFilter, qint64>;
+
+// One open connection to a library database. Every operation holds the
+// connection's recursive lock for its whole run, so callers on any thread
+// take no lock of their own. Closed on destruction.
+class Database {
+public:
+    // Opens the file read-only (no creation, no pragmas, no migration) or
+    // read-write (created when missing, WAL, schema migrated). Throws DBError
+    // "Could not open library at <path>: <message>".
+    explicit Database(const QString &path, bool readOnly = false);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // One statement that yields no rows.
+    void run(const QString &sql, const QList<DBValue> &values = {});
+    // A script of statements without arguments; rows are ignored.
+    void exec(const QString &sql);
+
+    // True when a row was added; false when an item with the same id or hash exists.
+    bool insert(const Item &item);
+    void setNote(const QString &id, const QString &note);
+    void setTitle(const QString &id, const QString &title);
+    void setFavorite(const QString &id, bool favorite);
+    // Stores recognised text and marks the item done, also for empty text.
+    void setOCR(const QString &id, const QString &text);
+    // Removes the row only; the item's files are the caller's.
+    void deleteItem(const QString &id);
+    std::optional<Item> item(const QString &id);
+    std::optional<Item> itemByHash(const QString &hash);
+    // Image items whose text recognition has not stored a result.
+    QList<Item> pendingOCR();
+    ItemCounts counts();
+
+    // Blank search: the filter's items newest first with empty excerpts.
+    // Otherwise the full-text matches best first with excerpts; text without
+    // any searchable word gives an empty list.
+    QList<SearchHit> hits(ItemFilter filter, const QString &search, int limit);
+    QList<Item> items(ItemFilter filter, const QString &search, int limit);
+
+    // Connections, oldest first.
+    QList<Connection> connections();
+    // Inserts, or for an existing id updates name, config, enabled and account only.
+    void saveConnection(const Connection &connection);
+    // Removes the connection and its seen keys; its items stay.
+    void deleteConnection(const QString &id);
+    void setSyncResult(const QString &connection, double at, const std::optional<QString> &error);
+    QSet<QString> seenKeys(const QString &connection);
+    // In one transaction: records each key as seen for the connection and
+    // inserts the items of new keys; returns how many items were added. Any
+    // failure rolls everything back and throws.
+    int importItems(const QList<ImportEntry> &entries, const QString &connection);
+
+private:
+    struct Statement;
+    void migrate();
+    int changes() const;
+    QString errorMessage() const;
+
+    sqlite3 *db = nullptr;
+    std::recursive_mutex lock;
+};

@@ -1,0 +1,34 @@
+#include "FTSQuery.h"
+
+#include <QStringList>
+
+std::optional<QString> FTSQuery::make(const QString &text)
+{
+    QStringList words;
+    QString piece;
+    auto finish = [&] {
+        piece.remove(QLatin1Char('"'));
+        bool searchable = false;
+        for (qsizetype i = 0; i < piece.size() && !searchable; ++i) {
+            char32_t c = piece.at(i).unicode();
+            if (piece.at(i).isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(piece.at(i), piece.at(i + 1));
+                ++i;
+            }
+            searchable = QChar::isLetterOrNumber(c);
+        }
+        if (searchable)
+            words << QLatin1Char('"') + piece + QStringLiteral("\"*");
+        piece.clear();
+    };
+    for (QChar c : text) {
+        if (c.isSpace() || c.unicode() == 0)
+            finish();
+        else
+            piece += c;
+    }
+    finish();
+    if (words.isEmpty())
+        return std::nullopt;
+    return words.join(QLatin1Char(' '));
+}

@@ -1,0 +1,158 @@
+#include "ImageTools.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Room for an 8000 x 5000 screenshot and large photos, still a bound on hostile input.
+constexpr int allocationLimitMB = 1024;
+
+bool startsWith(const QByteArray &data, const char (&signature)[5])
+{
+    return data.size() >= 4 && data.startsWith(QByteArrayView(signature, 4));
+}
+
+// A reader over the data, or false when the data is no raster image.
+bool openReader(QImageReader &reader, QBuffer &buffer)
+{
+    ImageTools::raiseAllocationLimit();
+    if (buffer.data().isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return false;
+    reader.setDevice(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty() || format == "svg" || format == "svgz")
+        return false;
+    return true;
+}
+
+// A copy of the pixels without the decoder's text metadata.
+QImage withoutMetadata(const QImage &image)
+{
+    QImage clean(image.size(), image.format());
+    if (clean.isNull())
+        return {};
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+        || image.format() == QImage::Format_MonoLSB)
+        clean.setColorTable(image.colorTable());
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(image.constScanLine(y), std::min(image.bytesPerLine(), clean.bytesPerLine()), clean.scanLine(y));
+    clean.setColorSpace(image.colorSpace());
+    clean.setDotsPerMeterX(image.dotsPerMeterX());
+    clean.setDotsPerMeterY(image.dotsPerMeterY());
+    return clean;
+}
+
+std::optional<QByteArray> encode(const QImage &image, const char *format, std::optional<double> quality)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QImageWriter writer(&buffer, format);
+    if (quality)
+        writer.setQuality(std::clamp(int(std::lround(*quality * 100.0)), 0, 100));
+    if (!writer.write(image))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+void ImageTools::raiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QImageReader::allocationLimit() < allocationLimitMB)
+            QImageReader::setAllocationLimit(allocationLimitMB);
+    });
+}
+
+bool ImageTools::isPNG(const QByteArray &data)
+{
+    return startsWith(data, "\x89PNG");
+}
+
+bool ImageTools::isGIF(const QByteArray &data)
+{
+    return startsWith(data, "GIF8");
+}
+
+QSize ImageTools::pixelSize(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader;
+    if (!openReader(reader, buffer))
+        return {0, 0};
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        // Some codecs only know the size after decoding.
+        reader.setAutoTransform(false);
+        size = reader.read().size();
+    }
+    return {std::max(size.width(), 0), std::max(size.height(), 0)};
+}
+
+std::optional<QByteArray> ImageTools::png(const QByteArray &data)
+{
+    if (isPNG(data))
+        return data;
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader;
+    if (!openReader(reader, buffer))
+        return std::nullopt;
+    // Decodes the first frame at full size, upright by its orientation.
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return encode(withoutMetadata(image), "png", std::nullopt);
+}
+
+std::optional<QByteArray> ImageTools::jpegThumbnail(const QByteArray &data, int maxPixel, double quality)
+{
+    if (maxPixel < 1)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader;
+    if (!openReader(reader, buffer))
+        return std::nullopt;
+    reader.setAutoTransform(true);
+    // The scaled size applies before the rotation, so it is worked out from
+    // the stored size; the longer side is the same either way.
+    const QSize stored = reader.size();
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixel) {
+        const double scale = double(maxPixel) / double(std::max(stored.width(), stored.height()));
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * scale))),
+                                   std::max(1, int(std::lround(stored.height() * scale)))));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (std::max(image.width(), image.height()) > maxPixel)
+        image = image.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    // JPEG has no alpha: lay the image on white, or transparent pixels turn black.
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    {
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    opaque.setColorSpace(image.colorSpace());
+    return encode(opaque, "jpeg", quality);
+}

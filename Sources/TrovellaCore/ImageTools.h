@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include <optional>
+
+// Operations on whole encoded image files. Vector formats (SVG) are not
+// images here. None of them throws: failure is a zero size or nothing.
+namespace ImageTools {
+
+// Data starts with 89 50 4E 47.
+bool isPNG(const QByteArray &data);
+// Data starts with "GIF8".
+bool isGIF(const QByteArray &data);
+// Stored pixel size of the first image, before any orientation; (0, 0) when
+// the data is no image.
+QSize pixelSize(const QByteArray &data);
+// PNG data unchanged; anything else decoded (first frame), turned upright by
+// its orientation and encoded as PNG.
+std::optional<QByteArray> png(const QByteArray &data);
+// The first image upright, its longer side at most maxPixel, as JPEG of the
+// given quality (0 to 1). Transparent pixels are laid on white.
+std::optional<QByteArray> jpegThumbnail(const QByteArray &data, int maxPixel, double quality);
+
+// Lifts Qt's decoded-image size limit so large screenshots and photos load.
+// Called by the operations above; call it before decoding library images
+// elsewhere.
+void raiseAllocationLimit();
+
+} // namespace ImageTools
