@@ -1,0 +1,160 @@
+#include "TrovellaIcon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+
+namespace {
+
+constexpr std::array<const char *, 42> rawValues{
+    "archive-tray", "arrow-right", "arrow-square-out", "arrow-up-right", "check", "check-circle",
+    "clipboard", "copy", "corners-out", "desktop", "dots-three-circle", "drop", "github-logo",
+    "image", "images", "sidebar-simple-right", "keyboard", "link", "list-bullets",
+    "magnifying-glass", "moon", "mountains", "note", "pause-fill", "play-fill", "plugs-connected",
+    "plus", "question", "quotes", "rss", "shield-check", "shield-warning", "sparkle",
+    "squares-four", "star", "star-fill", "sun", "text-align-left", "trash", "tray", "warning",
+    "app-window",
+};
+
+constexpr std::array<const char *, 10> symbolNames{
+    "xmark", "xmark.circle.fill", "slider.horizontal.3", "sidebar.left", "gearshape", "terminal",
+    "chevron.left.forwardslash.chevron.right", "cursorarrow", "desktopcomputer", "globe",
+};
+
+QString symbolFile(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('.'), QLatin1Char('-'));
+}
+
+QStringList appIconFiles()
+{
+    QStringList files;
+    for (const char *raw : rawValues)
+        files << QString::fromLatin1(raw);
+    for (const char *name : symbolNames)
+        files << symbolFile(QString::fromLatin1(name));
+    return files;
+}
+
+} // namespace
+
+// Resources of a static library must be registered explicitly, outside any namespace.
+static void registerIconResources()
+{
+    Q_INIT_RESOURCE(Icons);
+}
+
+const std::array<TrovellaIcon, 42> &allTrovellaIcons()
+{
+    static const auto cases = [] {
+        std::array<TrovellaIcon, 42> all{};
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = TrovellaIcon(i);
+        return all;
+    }();
+    return cases;
+}
+
+QString rawValue(TrovellaIcon icon)
+{
+    return QString::fromLatin1(rawValues[size_t(icon)]);
+}
+
+template <> std::optional<TrovellaIcon> fromRawValue<TrovellaIcon>(const QString &raw)
+{
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        if (raw == QLatin1String(rawValues[i]))
+            return TrovellaIcon(i);
+    return std::nullopt;
+}
+
+QImage iconImage(TrovellaIcon icon, int size, const QColor &tint, qreal devicePixelRatio)
+{
+    return IconSet::app().image(rawValue(icon), size, tint, devicePixelRatio);
+}
+
+void paintIcon(QPainter &painter, TrovellaIcon icon, const QRectF &rect, const QColor &tint)
+{
+    IconSet::app().paint(rawValue(icon), painter, rect, tint);
+}
+
+IconSet::IconSet(const QString &folder, const QStringList &names)
+{
+    const QDir dir(folder);
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name + QStringLiteral(".svg")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        auto renderer = std::make_shared<QSvgRenderer>(file.readAll());
+        if (renderer->isValid())
+            renderers_.insert(name, renderer);
+    }
+}
+
+IconSet::~IconSet() = default;
+
+QImage IconSet::image(const QString &name, int size, const QColor &tint, qreal devicePixelRatio) const
+{
+    const int pixels = qMax(0, qRound(size * devicePixelRatio));
+    QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    out.setDevicePixelRatio(devicePixelRatio);
+    if (pixels == 0 || !contains(name))
+        return out;
+    QPainter painter(&out);
+    paint(name, painter, QRectF(0, 0, size, size), tint);
+    return out;
+}
+
+void IconSet::paint(const QString &name, QPainter &painter, const QRectF &rect, const QColor &tint) const
+{
+    const auto it = renderers_.constFind(name);
+    if (it == renderers_.constEnd() || rect.isEmpty())
+        return;
+    // Template rendering: only the artwork's coverage counts; its own colours are ignored.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(qCeil(rect.width() * dpr), qCeil(rect.height() * dpr));
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        (*it)->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(mask.rect(), tint);
+    }
+    mask.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, mask);
+    painter.restore();
+}
+
+const IconSet &IconSet::app()
+{
+    static const IconSet *set = [] {
+        registerIconResources();
+        return new IconSet(QStringLiteral(":/Icons"), appIconFiles());
+    }();
+    return *set;
+}
+
+QStringList SystemSymbol::names()
+{
+    QStringList list;
+    for (const char *name : symbolNames)
+        list << QString::fromLatin1(name);
+    return list;
+}
+
+QImage SystemSymbol::image(const QString &name, int size, const QColor &tint, qreal devicePixelRatio)
+{
+    return IconSet::app().image(symbolFile(name), size, tint, devicePixelRatio);
+}
+
+void SystemSymbol::paint(const QString &name, QPainter &painter, const QRectF &rect, const QColor &tint)
+{
+    IconSet::app().paint(symbolFile(name), painter, rect, tint);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include "Item.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QPainter;
+class QRectF;
+class QSvgRenderer;
+
+// The app's line icons. The raw value is the icon's file name without ".svg".
+enum class TrovellaIcon : quint8 {
+    archiveTray, arrowRight, arrowSquareOut, arrowUpRight, check, checkCircle, clipboard, copy,
+    cornersOut, desktop, dotsThreeCircle, drop, githubLogo, image, images, inspector, keyboard,
+    link, listBullets, magnifyingGlass, moon, mountains, note, pause, play, plugsConnected, plus,
+    question, quotes, rss, shieldCheck, shieldWarning, sparkle, squaresFour, star, starFill, sun,
+    textAlignLeft, trash, tray, warning, window,
+};
+
+// Every case, in declaration order.
+const std::array<TrovellaIcon, 42> &allTrovellaIcons();
+QString rawValue(TrovellaIcon icon);
+// The case whose raw value is `raw` (exact); nothing otherwise.
+template <> std::optional<TrovellaIcon> fromRawValue<TrovellaIcon>(const QString &raw);
+
+// The icon as a template image `size` × `size` (times the device pixel
+// ratio), tinted with `tint`. A missing icon gives a transparent image.
+QImage iconImage(TrovellaIcon icon, int size, const QColor &tint, qreal devicePixelRatio = 1.0);
+// Draws the icon tinted into `rect`; a missing icon draws nothing.
+void paintIcon(QPainter &painter, TrovellaIcon icon, const QRectF &rect, const QColor &tint);
+
+// A folder of SVG icons, loaded once; files are looked up by name.
+// The app's set is the "Icons" folder of its resources; tests build their own.
+class IconSet {
+public:
+    // Loads `names` (file names without ".svg") from `folder`; unreadable ones are skipped.
+    IconSet(const QString &folder, const QStringList &names);
+    ~IconSet();
+    IconSet(const IconSet &) = delete;
+    IconSet &operator=(const IconSet &) = delete;
+
+    bool contains(const QString &name) const { return renderers_.contains(name); }
+    QImage image(const QString &name, int size, const QColor &tint, qreal devicePixelRatio = 1.0) const;
+    void paint(const QString &name, QPainter &painter, const QRectF &rect, const QColor &tint) const;
+
+    // The app's icons: every TrovellaIcon and every SystemSymbol, from ":/Icons",
+    // loaded once on first use.
+    static const IconSet &app();
+
+private:
+    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers_;
+};
+
+// The few platform symbols the views name directly ("xmark", "gearshape",
+// "sidebar.left", ...), drawn in the icons' line style. The file of a symbol
+// is its name with "." replaced by "-".
+namespace SystemSymbol {
+QStringList names();
+QImage image(const QString &name, int size, const QColor &tint, qreal devicePixelRatio = 1.0);
+void paint(const QString &name, QPainter &painter, const QRectF &rect, const QColor &tint);
+} // namespace SystemSymbol
