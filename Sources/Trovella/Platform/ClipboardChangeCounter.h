@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QClipboard;
+
+// A number that grows by one each time the clipboard gets new content,
+// whoever wrote it: the counterpart of a pasteboard change count.
+class ClipboardChangeCounter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    qint64 count() const { return count_; }
+
+    // XFixes owner events on X11 when the server has the extension,
+    // else QClipboard's own change signal.
+    static std::unique_ptr<ClipboardChangeCounter> create(QObject *parent = nullptr);
+
+signals:
+    void changed(qint64 count);
+
+protected:
+    void bump()
+    {
+        ++count_;
+        emit changed(count_);
+    }
+
+private:
+    qint64 count_ = 0;
+};
+
+// Counts QClipboard::changed(Clipboard): in-process writes at once, other
+// clients' writes on the platforms where Qt tracks them.
+class QtClipboardChangeCounter final : public ClipboardChangeCounter {
+    Q_OBJECT
+public:
+    explicit QtClipboardChangeCounter(QClipboard *clipboard, QObject *parent = nullptr);
+};
+
+// Never changes: for sessions without a clipboard.
+class NullClipboardChangeCounter final : public ClipboardChangeCounter {
+    Q_OBJECT
+public:
+    using ClipboardChangeCounter::ClipboardChangeCounter;
+};
+
+// Driven by tests.
+class FakeClipboardChangeCounter final : public ClipboardChangeCounter {
+    Q_OBJECT
+public:
+    using ClipboardChangeCounter::ClipboardChangeCounter;
+    void change() { bump(); }
+};

@@ -1,0 +1,243 @@
+#include "DesktopAppResolver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace {
+
+// A desktop entry is a few kilobytes; anything far larger is not one.
+constexpr qint64 maxEntryBytes = 256 * 1024;
+
+QString unescapeValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != u'\\' || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = value.at(++i);
+        switch (n.unicode()) {
+        case 's': out += u' '; break;
+        case 'n': out += u'\n'; break;
+        case 't': out += u'\t'; break;
+        case 'r': out += u'\r'; break;
+        case '\\': out += u'\\'; break;
+        default: out += c; out += n; break;
+        }
+    }
+    return out;
+}
+
+// The desktop-file id of a file below an applications directory:
+// "kde/org.kde.foo.desktop" -> "kde-org.kde.foo".
+QString idFor(const QString &dir, const QString &path)
+{
+    QString rel = QDir(dir).relativeFilePath(path);
+    rel.chop(int(sizeof(".desktop") - 1));
+    rel.replace(u'/', u'-');
+    return rel;
+}
+
+} // namespace
+
+DesktopAppResolver::DesktopAppResolver(QStringList applicationDirs) : dirs_(std::move(applicationDirs)) {}
+
+DesktopAppResolver &DesktopAppResolver::shared()
+{
+    static DesktopAppResolver resolver;
+    return resolver;
+}
+
+QStringList DesktopAppResolver::defaultApplicationDirs()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maxEntryBytes || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.read(maxEntryBytes));
+
+    const QString lang = QLocale().name();  // "de_DE"
+    const QString shortLang = lang.section(u'_', 0, 0);
+    QString name, nameLang, nameShort, type, wmClass;
+    bool inMain = false;
+    bool hidden = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inMain = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toString();
+        const QString value = unescapeValue(line.mid(eq + 1).trimmed().toString());
+        if (key == u"Name")
+            name = value;
+        else if (key == QStringLiteral("Name[") + lang + u']')
+            nameLang = value;
+        else if (key == QStringLiteral("Name[") + shortLang + u']')
+            nameShort = value;
+        else if (key == u"Type")
+            type = value;
+        else if (key == u"StartupWMClass")
+            wmClass = value;
+        else if (key == u"Hidden")
+            hidden = value == u"true";
+    }
+    if (type != u"Application" || hidden)
+        return std::nullopt;
+
+    Entry e;
+    e.path = info.absoluteFilePath();
+    e.id = info.completeBaseName();
+    e.name = !nameLang.isEmpty() ? nameLang : !nameShort.isEmpty() ? nameShort : name;
+    if (e.name.isEmpty())
+        e.name = e.id;
+    e.startupWMClass = wmClass;
+    return e;
+}
+
+void DesktopAppResolver::scanIfNeeded(bool force)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (scannedAt_.isValid() && (!force || scannedAt_.secsTo(now) < 30))
+        return;
+    scannedAt_ = now;
+    entries_.clear();
+    byID_.clear();
+    for (const QString &dir : std::as_const(dirs_)) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString id = idFor(dir, path);
+            if (byID_.contains(id))
+                continue;  // an earlier directory overrides a later one
+            if (auto e = entryForFile(path)) {
+                e->id = id;
+                byID_.insert(id, int(entries_.size()));
+                entries_.append(*e);
+            }
+        }
+    }
+}
+
+std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForID(const QString &id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    scanIfNeeded(false);
+    auto it = byID_.constFind(id);
+    if (it == byID_.constEnd()) {
+        scanIfNeeded(true);  // installed since the last scan?
+        it = byID_.constFind(id);
+        if (it == byID_.constEnd())
+            return std::nullopt;
+    }
+    return entries_.at(*it);
+}
+
+std::optional<DesktopAppResolver::Entry> DesktopAppResolver::matchWindowClass(const QString &instance, const QString &cls)
+{
+    const auto find = [&]() -> std::optional<Entry> {
+        const QStringList keys{cls, instance};
+        // StartupWMClass names the class the application's windows carry.
+        for (const QString &key : keys) {
+            if (key.isEmpty())
+                continue;
+            for (const Entry &e : std::as_const(entries_))
+                if (!e.startupWMClass.isEmpty() && e.startupWMClass == key)
+                    return e;
+        }
+        for (const QString &key : keys) {
+            if (key.isEmpty())
+                continue;
+            for (const Entry &e : std::as_const(entries_))
+                if (!e.startupWMClass.isEmpty() && e.startupWMClass.compare(key, Qt::CaseInsensitive) == 0)
+                    return e;
+        }
+        // Else the file name: "firefox.desktop", or the last part of a
+        // reverse-DNS id ("org.gnome.Nautilus" for class "Nautilus").
+        for (const QString &key : keys) {
+            if (key.isEmpty())
+                continue;
+            for (const Entry &e : std::as_const(entries_))
+                if (e.id.compare(key, Qt::CaseInsensitive) == 0)
+                    return e;
+            for (const Entry &e : std::as_const(entries_))
+                if (e.id.section(u'.', -1).compare(key, Qt::CaseInsensitive) == 0)
+                    return e;
+        }
+        return std::nullopt;
+    };
+    scanIfNeeded(false);
+    if (auto e = find())
+        return e;
+    scanIfNeeded(true);
+    return find();
+}
+
+RunningApplication DesktopAppResolver::resolve(const WindowHints &hints)
+{
+    RunningApplication app;
+    app.pid = hints.pid;
+
+    if (hints.pid > 0 && hints.pid == QCoreApplication::applicationPid()) {
+        if (auto own = RunningApplication::ownBundleID()) {
+            app.bundleID = own;
+            app.localizedName = QCoreApplication::applicationName();
+            return app;
+        }
+    }
+
+    for (QString id : {hints.gtkApplicationID, hints.kdeDesktopFile}) {
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (id.isEmpty())
+            continue;
+        app.bundleID = id;
+        if (auto e = entryForID(id))
+            app.localizedName = e->name;
+        else
+            app.localizedName = id;
+        return app;
+    }
+
+    if (hints.wmInstance.isEmpty() && hints.wmClass.isEmpty())
+        return app;  // nothing ties the window to an application
+
+    std::optional<Entry> match;
+    {
+        std::lock_guard lock(mutex_);
+        match = matchWindowClass(hints.wmInstance, hints.wmClass);
+    }
+    if (match) {
+        app.bundleID = match->id;
+        app.localizedName = match->name;
+    } else {
+        const QString cls = hints.wmClass.isEmpty() ? hints.wmInstance : hints.wmClass;
+        app.bundleID = cls;
+        app.localizedName = cls;
+    }
+    return app;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "RunningApplication.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <mutex>
+#include <optional>
+
+// Ties windows and desktop files to applications: the desktop-file id
+// stands in for a bundle identifier, the entry's Name for the display name.
+// The clipboard monitor, the snip service and the excluded-apps editor all
+// go through this one resolver.
+class DesktopAppResolver {
+public:
+    struct Entry {
+        QString id;    // desktop-file id, without ".desktop"
+        QString name;  // Name, localised where the entry has it
+        QString path;  // the .desktop file
+        QString startupWMClass;
+    };
+
+    // Directories searched for desktop entries, most important first.
+    explicit DesktopAppResolver(QStringList applicationDirs = defaultApplicationDirs());
+
+    static DesktopAppResolver &shared();
+    static QStringList defaultApplicationDirs();
+
+    // Reads one desktop file (for instance one the user picked to exclude).
+    // Nothing when it is not an application entry.
+    static std::optional<Entry> entryForFile(const QString &path);
+
+    std::optional<Entry> entryForID(const QString &id);
+
+    // What a window is known by: its application id properties and WM_CLASS.
+    struct WindowHints {
+        QString gtkApplicationID;  // _GTK_APPLICATION_ID
+        QString kdeDesktopFile;    // _KDE_NET_WM_DESKTOP_FILE
+        QString wmInstance;        // WM_CLASS, first string
+        QString wmClass;           // WM_CLASS, second string
+        qint64 pid = 0;            // _NET_WM_PID, 0 when unset
+    };
+
+    // The application of a window: our own id for our own windows, the id
+    // properties, WM_CLASS matched to an entry, else the bare WM_CLASS class.
+    RunningApplication resolve(const WindowHints &hints);
+
+private:
+    void scanIfNeeded(bool force);
+    std::optional<Entry> matchWindowClass(const QString &instance, const QString &cls);
+
+    QStringList dirs_;
+    std::mutex mutex_;
+    QVector<Entry> entries_;
+    QHash<QString, int> byID_;
+    QDateTime scannedAt_;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class ClipboardChangeCounter;
+class QClipboard;
+class QMimeData;
+
+// The clipboard as the capture code sees it: a change count, the formats on
+// offer and their data. The system clipboard in the app; a fake in tests.
+class Pasteboard : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Grows each time the content changes, whoever changed it.
+    virtual qint64 changeCount() const = 0;
+    // MIME types and other target names on offer ("text/plain",
+    // "x-kde-passwordManagerHint", …); empty when nothing is on it.
+    virtual QStringList formats() const = 0;
+    // The bytes offered for one format; nothing when it is not on offer.
+    virtual std::optional<QByteArray> data(const QString &format) const = 0;
+    // The plain text, decoded from whichever charset it is offered in.
+    virtual std::optional<QString> text() const = 0;
+    // True while the content on it was written by this process.
+    virtual bool ownsContent() const = 0;
+    // Replaces the content; takes ownership of data.
+    virtual void setMimeData(QMimeData *data) = 0;
+
+    // The system clipboard of the process (or what a test installed).
+    static Pasteboard &general();
+    // Installs p as the general pasteboard; nullptr goes back to the system
+    // one. The caller keeps ownership.
+    static void setGeneral(Pasteboard *p);
+};
+
+// QClipboard's Clipboard mode with a change counter beside it.
+class SystemPasteboard final : public Pasteboard {
+    Q_OBJECT
+public:
+    SystemPasteboard(QClipboard *clipboard, std::unique_ptr<ClipboardChangeCounter> counter, QObject *parent = nullptr);
+    ~SystemPasteboard() override;
+
+    qint64 changeCount() const override;
+    QStringList formats() const override;
+    std::optional<QByteArray> data(const QString &format) const override;
+    std::optional<QString> text() const override;
+    bool ownsContent() const override;
+    void setMimeData(QMimeData *data) override;
+
+private:
+    QClipboard *clipboard_;
+    std::unique_ptr<ClipboardChangeCounter> counter_;
+};
+
+// An in-memory clipboard for tests: content set by "other applications"
+// with setContent, by us with setMimeData.
+class FakePasteboard final : public Pasteboard {
+    Q_OBJECT
+public:
+    using Pasteboard::Pasteboard;
+
+    qint64 changeCount() const override { return count_; }
+    QStringList formats() const override { return content_.keys(); }
+    std::optional<QByteArray> data(const QString &format) const override;
+    std::optional<QString> text() const override;
+    bool ownsContent() const override { return owned_; }
+    void setMimeData(QMimeData *data) override;
+
+    // Another application copies: format -> bytes.
+    void setContent(const QMap<QString, QByteArray> &content);
+    // Makes the content change (as another client would) while the next
+    // data or text request is served.
+    void changeDuringNextRead() { changeOnRead_ = true; }
+    int writes() const { return writes_; }
+
+private:
+    void readHappened() const;
+
+    QMap<QString, QByteArray> content_;
+    mutable qint64 count_ = 0;
+    mutable bool changeOnRead_ = false;
+    bool owned_ = false;
+    int writes_ = 0;
+};

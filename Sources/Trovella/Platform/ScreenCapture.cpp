@@ -1,0 +1,117 @@
+#include "ScreenCapture.h"
+#include "PortalScreenCapture.h"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+} // namespace
+
+std::unique_ptr<ScreenCapture> ScreenCapture::create(QObject *parent)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"xcb")
+        return std::make_unique<X11ScreenCapture>(parent);
+    if (platform.startsWith(u"wayland") && PortalScreenCapture::available())
+        return std::make_unique<PortalScreenCapture>(parent);
+    return std::make_unique<NullScreenCapture>(parent);
+}
+
+void X11ScreenCapture::start()
+{
+    // Later, so the caller (a hot-key handler, a menu) has returned before
+    // the selection panel runs its modal loop.
+    QTimer::singleShot(0, this, [this] {
+        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen) {
+            emit failed(QStringLiteral("No screen is available."), false);
+            return;
+        }
+        const QImage image = screen->grabWindow(0).toImage();
+        if (image.isNull()) {
+            emit failed(QStringLiteral("The screen could not be read."), false);
+            return;
+        }
+        emit screenGrabbed(image, screen);
+    });
+}
+
+void NullScreenCapture::start()
+{
+    QTimer::singleShot(0, this, [this] {
+        emit failed(QStringLiteral("Screen capture is not available in this session."), false);
+    });
+}
+
+bool PortalScreenCapture::available()
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(portalService).value();
+}
+
+void PortalScreenCapture::start()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The request's object path is known before the call, so the response
+    // cannot arrive before we listen for it.
+    const QString token = QStringLiteral("trovella") + QUuid::createUuid().toString(QUuid::Id128);
+    QString sender = bus.baseService().mid(1);
+    sender.replace(u'.', u'_');
+    requestPath_ = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    bus.connect(portalService, requestPath_, requestInterface, QStringLiteral("Response"), this,
+                SLOT(response(uint, QVariantMap)));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, screenshotInterface,
+                                                       QStringLiteral("Screenshot"));
+    QVariantMap options{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("interactive"), true},
+                        {QStringLiteral("modal"), true}};
+    call << QString() << options;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError()) {
+            QDBusConnection::sessionBus().disconnect(portalService, requestPath_, requestInterface,
+                                                     QStringLiteral("Response"), this,
+                                                     SLOT(response(uint, QVariantMap)));
+            emit failed(reply.error().message(), false);
+        }
+    });
+}
+
+void PortalScreenCapture::response(uint code, const QVariantMap &results)
+{
+    QDBusConnection::sessionBus().disconnect(portalService, requestPath_, requestInterface, QStringLiteral("Response"),
+                                             this, SLOT(response(uint, QVariantMap)));
+    // 0 success, 1 cancelled by the user, 2 refused or failed otherwise.
+    if (code == 1) {
+        emit cancelled();
+        return;
+    }
+    if (code != 0) {
+        emit failed(QStringLiteral("The desktop refused the screenshot."), true);
+        return;
+    }
+    const QUrl uri(results.value(QStringLiteral("uri")).toString());
+    if (!uri.isLocalFile()) {
+        emit cancelled();
+        return;
+    }
+    emit fileWritten(uri.toLocalFile());
+}

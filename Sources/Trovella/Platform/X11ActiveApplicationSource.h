@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ActiveApplicationSource.h"
+#include "DesktopAppResolver.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+// Follows _NET_ACTIVE_WINDOW on the root window and ties each active window
+// to its application through the desktop-app resolver.
+class X11ActiveApplicationSource final : public ActiveApplicationSource, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // Nothing when there is no X11 connection.
+    static std::unique_ptr<X11ActiveApplicationSource> create(QObject *parent = nullptr);
+    ~X11ActiveApplicationSource() override;
+
+    std::optional<RunningApplication> frontmost() override;
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+    // Resolves any client window (also used by tests).
+    RunningApplication applicationOf(uint32_t window);
+
+private:
+    X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, QObject *parent);
+    uint32_t atom(const char *name);
+    std::optional<uint32_t> activeWindow();
+    QByteArray property(uint32_t window, uint32_t prop, uint32_t type);
+
+    xcb_connection_t *conn_;
+    uint32_t root_;
+    uint32_t netActiveWindow_ = 0;
+    std::optional<RunningApplication> last_;
+};
