@@ -1,0 +1,147 @@
+// End to end on the private desktop: the real app runs on a temporary
+// library, trovella-share hands it an image and a link, and both items
+// turn up in the library database.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+// Rows of one query on a read-only connection; empty when the database or
+// the table is not there yet.
+QList<QStringList> query(const QString &database, const char *sql)
+{
+    QList<QStringList> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 3000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                QStringList row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+                rows << row;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+bool hasSocket(const QString &folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st {};
+        if (lstat(QFile::encodeName(it.next()).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
+// Processes started for this library, found by its unique folder in their
+// environment: the app and any launch the share program made.
+QList<pid_t> processesFor(const QByteArray &marker)
+{
+    QList<pid_t> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
+            pids << pid;
+    }
+    return pids;
+}
+
+} // namespace
+
+class ShareDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sharesReachTheRunningApp();
+};
+
+void ShareDesktopTest::sharesReachTheRunningApp()
+{
+    const QString app = QStringLiteral(TROVELLA_BIN_DIR "/trovella");
+    const QString share = QStringLiteral(TROVELLA_BIN_DIR "/trovella-share");
+    if (!QFile::exists(app))
+        QSKIP("the trovella app is not built");
+    QVERIFY(QFile::exists(share));
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString library = root.filePath(QStringLiteral("library"));
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TROVELLA_HOME"), library);
+    env.insert(QStringLiteral("TROVELLA_DEFAULTS_SUITE"), QStringLiteral("share-desktop-test"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    const QByteArray marker = "TROVELLA_HOME=" + QFile::encodeName(library);
+
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        running.terminate();
+        if (!running.waitForFinished(10000))
+            running.kill();
+        running.waitForFinished();
+        for (pid_t pid : processesFor(marker))
+            ::kill(pid, SIGKILL);
+    });
+    // Up when its library exists and it listens for further launches.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(library + "/trovella.sqlite") && hasSocket(runtime), 30000);
+
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(5, 5, 20, 10, Qt::darkGreen);
+    const QString picture = root.filePath(QStringLiteral("shared.png"));
+    QVERIFY(image.save(picture));
+
+    for (const QString &attachment : {picture, QStringLiteral("https://example.com/shared")}) {
+        QProcess sharing;
+        sharing.setProcessEnvironment(env);
+        sharing.start(share, {attachment});
+        QVERIFY(sharing.waitForFinished(30000));
+        QVERIFY2(sharing.exitCode() == 0, sharing.readAllStandardError().constData());
+    }
+
+    const QString database = library + "/trovella.sqlite";
+    const char *images = "SELECT method, width, height FROM items WHERE kind = 'image'";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, images).size(), 1, 30000);
+    QCOMPARE(query(database, images).first(), (QStringList{"manual", "40", "30"}));
+    const char *links = "SELECT text FROM items WHERE kind = 'link'";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, links).size(), 1, 30000);
+    QCOMPARE(query(database, links).first().first(), QStringLiteral("https://example.com/shared"));
+
+    // The app leaves the hand-off files where they are.
+    QCOMPARE(QDir(runtime + "/TrovellaShares").entryList(QDir::Files).size(), 2);
+    QCOMPARE(running.state(), QProcess::Running);
+}
+
+QTEST_MAIN(ShareDesktopTest)
+#include "tst_share_desktop.moc"
