@@ -1,0 +1,172 @@
+#include "CoreFixtures.h"
+#include "FTSQuery.h"
+
+#include <QTest>
+
+class SearchTest : public QObject {
+    Q_OBJECT
+
+    QStringList ids(const QList<SearchHit> &hits)
+    {
+        QStringList result;
+        for (const SearchHit &hit : hits)
+            result << hit.item.id;
+        return result;
+    }
+
+private slots:
+    void make_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expression"); // empty: no expression
+        QTest::newRow("two words") << "foo bar" << "\"foo\"* \"bar\"*";
+        QTest::newRow("blanks only") << "  \t \n" << "";
+        QTest::newRow("quotes only") << "\"\"\" \"" << "";
+        QTest::newRow("punctuation only") << "!!! -- ..." << "";
+        QTest::newRow("quote inside word") << "say\"hi" << "\"sayhi\"*";
+        QTest::newRow("nul separates") << QStringLiteral("foo") + QChar(0) + QStringLiteral("bar") << "\"foo\"* \"bar\"*";
+        QTest::newRow("line breaks and tabs") << "a\tb\nc\r\nd" << "\"a\"* \"b\"* \"c\"* \"d\"*";
+        QTest::newRow("no-break space separates") << QStringLiteral("a\u00A0b") << "\"a\"* \"b\"*";
+        QTest::newRow("operators stay words") << "NOT OR near" << "\"NOT\"* \"OR\"* \"near\"*";
+        QTest::newRow("punctuation kept inside word") << "c++ -x" << "\"c++\"* \"-x\"*";
+        QTest::newRow("letters beyond ascii") << QStringLiteral("日本語 Ünïcode") << QStringLiteral("\"日本語\"* \"Ünïcode\"*");
+        QTest::newRow("digit only word") << "42" << "\"42\"*";
+        QTest::newRow("emoji is no word") << QStringLiteral("\U0001F44D ok") << "\"ok\"*";
+    }
+    void make()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expression);
+        const std::optional<QString> made = FTSQuery::make(text);
+        if (expression.isEmpty())
+            QCOMPARE(made, std::nullopt);
+        else
+            QCOMPARE(made, std::optional<QString>(expression));
+    }
+
+    void wordsMatchCaseAccentsAndPrefixes_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("exact") << QStringLiteral("Crème Brûlée") << true;
+        QTest::newRow("case and accents folded") << "CREME brulee" << true;
+        QTest::newRow("accent typed where none stored") << QStringLiteral("récipé") << true;
+        QTest::newRow("prefixes") << "cr bru" << true;
+        QTest::newRow("words in different columns") << "creme torch" << true;
+        QTest::newRow("every word must match") << "creme zebra" << false;
+        QTest::newRow("word in recognised text") << "invoice" << true;
+        QTest::newRow("word in description") << "dessert" << true;
+        QTest::newRow("operators inert") << "creme NOT" << false;
+        QTest::newRow("unbalanced quote") << QStringLiteral("\"creme") << true;
+        QTest::newRow("punctuation only") << "?!" << false;
+    }
+    void wordsMatchCaseAccentsAndPrefixes()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        TempLibrary library;
+        Item item = makeItem(ItemKind::text, QStringLiteral("the recipe needs a torch"), 1000, QStringLiteral("Crème Brûlée"));
+        item.ocrText = QStringLiteral("INVOICE 42");
+        item.aiDescription = QStringLiteral("a dessert");
+        QVERIFY(library.db->insert(item));
+        QVERIFY(library.db->insert(makeItem(ItemKind::text, QStringLiteral("unrelated"))));
+        QCOMPARE(ids(library.db->hits(ItemFilter::all, search, 10)), found ? QStringList{item.id} : QStringList{});
+    }
+
+    void columnWeightsRankMatches_data()
+    {
+        QTest::addColumn<QString>("better"); // column holding the word in the better-ranked item
+        QTest::addColumn<QString>("worse");
+        QTest::newRow("note over body") << "note" << "text";
+        QTest::newRow("title over description") << "title" << "description";
+        QTest::newRow("title over body") << "title" << "text";
+        QTest::newRow("description over recognised text") << "description" << "ocr";
+    }
+    void columnWeightsRankMatches()
+    {
+        QFETCH(QString, better);
+        QFETCH(QString, worse);
+        auto withWordIn = [](const QString &column, double createdAt) {
+            Item item = makeItem(ItemKind::text, column + QString::number(createdAt), createdAt);
+            // Every column holds one token, so only the weights differ.
+            item.title = item.text = item.note = item.ocrText = item.aiDescription = QStringLiteral("filler");
+            QString *field = column == QLatin1String("note")    ? &item.note
+                             : column == QLatin1String("title") ? &item.title
+                             : column == QLatin1String("ocr")   ? &item.ocrText
+                             : column == QLatin1String("description") ? &item.aiDescription
+                                                                       : &item.text;
+            *field = QStringLiteral("walrus");
+            return item;
+        };
+        TempLibrary library;
+        // The better match is the older one, so recency cannot explain the order.
+        const Item good = withWordIn(better, 100);
+        const Item weak = withWordIn(worse, 200);
+        QVERIFY(library.db->insert(weak));
+        QVERIFY(library.db->insert(good));
+        QCOMPARE(ids(library.db->hits(ItemFilter::all, QStringLiteral("walrus"), 10)), (QStringList{good.id, weak.id}));
+    }
+
+    void equalScoresGoNewestFirst()
+    {
+        TempLibrary library;
+        const Item older = makeItem(ItemKind::text, QStringLiteral("same words"), 100);
+        Item newer = makeItem(ItemKind::text, QStringLiteral("same words"), 200);
+        newer.hash = Hashing::sha256(QStringLiteral("other"));
+        QVERIFY(library.db->insert(older));
+        QVERIFY(library.db->insert(newer));
+        QCOMPARE(ids(library.db->hits(ItemFilter::all, QStringLiteral("same"), 10)), (QStringList{newer.id, older.id}));
+    }
+
+    void excerptMarksMatches()
+    {
+        TempLibrary library;
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QStringLiteral("w%1").arg(i);
+        words[30] = QStringLiteral("Needle");
+        QVERIFY(library.db->insert(makeItem(ItemKind::text, words.join(QLatin1Char(' ')))));
+        const QList<SearchHit> hits = library.db->hits(ItemFilter::all, QStringLiteral("need"), 10);
+        QCOMPARE(hits.size(), 1);
+        const QString excerpt = hits.first().excerpt;
+        QVERIFY2(excerpt.contains(QStringLiteral("[Needle]")), qPrintable(excerpt));
+        QVERIFY2(excerpt.startsWith(QChar(0x2026)) && excerpt.endsWith(QChar(0x2026)), qPrintable(excerpt));
+        QVERIFY(excerpt.split(QLatin1Char(' ')).size() <= 24);
+    }
+
+    void blankSearchListsNewestFirst()
+    {
+        TempLibrary library;
+        Database &db = *library.db;
+        Item snip = makeItem(ItemKind::image, QStringLiteral("snip"), 300);
+        snip.method = CaptureMethod::snip;
+        const Item image = makeItem(ItemKind::image, QStringLiteral("image"), 200);
+        const Item link = makeItem(ItemKind::link, QStringLiteral("https://example.com"), 100);
+        Item tieFirst = makeItem(ItemKind::text, QStringLiteral("tie one"), 50);
+        Item tieSecond = makeItem(ItemKind::text, QStringLiteral("tie two"), 50);
+        tieSecond.favorite = true;
+        for (const Item &item : {snip, image, link, tieFirst, tieSecond})
+            QVERIFY(db.insert(item));
+
+        const QList<SearchHit> all = db.hits(ItemFilter::all, QStringLiteral("  \n"), 10);
+        QCOMPARE(ids(all), (QStringList{snip.id, image.id, link.id, tieSecond.id, tieFirst.id}));
+        for (const SearchHit &hit : all)
+            QVERIFY(hit.excerpt.isEmpty());
+        QCOMPARE(ids(db.hits(ItemFilter::snips, QString(), 10)), QStringList{snip.id});
+        QCOMPARE(ids(db.hits(ItemFilter::images, QString(), 10)), (QStringList{snip.id, image.id}));
+        QCOMPARE(ids(db.hits(ItemFilter::links, QString(), 10)), QStringList{link.id});
+        QCOMPARE(ids(db.hits(ItemFilter::text, QString(), 10)), (QStringList{tieSecond.id, tieFirst.id}));
+        QCOMPARE(ids(db.hits(ItemFilter::favorites, QString(), 10)), QStringList{tieSecond.id});
+        QCOMPARE(ids(db.hits(ItemFilter::all, QString(), 1)), QStringList{snip.id});
+        QCOMPARE(db.items(ItemFilter::all, QString(), 2), (QList<Item>{snip, image}));
+
+        // Text that holds no searchable word finds nothing rather than everything.
+        QVERIFY(db.hits(ItemFilter::all, QStringLiteral("\"\""), 10).isEmpty());
+        // A filter also narrows a search.
+        QCOMPARE(ids(db.hits(ItemFilter::favorites, QStringLiteral("tie"), 10)), QStringList{tieSecond.id});
+        QCOMPARE(db.hits(ItemFilter::all, QStringLiteral("tie"), 1).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(SearchTest)
+#include "tst_search.moc"
