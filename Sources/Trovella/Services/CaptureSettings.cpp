@@ -1,0 +1,325 @@
+#include "CaptureSettings.h"
+
+#include "HotKeyCenter.h"
+#include "TrovellaDefaults.h"
+
+#include <QLocale>
+#include <QSettings>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+template <class E, std::size_t N>
+std::optional<E> parseRaw(const std::array<E, N> &cases, const QString &raw)
+{
+    for (E value : cases)
+        if (rawValue(value) == raw)
+            return value;
+    return std::nullopt;
+}
+
+const QString themeKey = QStringLiteral("theme");
+const QString accentKey = QStringLiteral("accent");
+const QString cardSizeKey = QStringLiteral("cardSize");
+const QString cropThumbnailsKey = QStringLiteral("cropThumbnails");
+const QString showSidebarCountsKey = QStringLiteral("showSidebarCounts");
+const QString captureImagesKey = QStringLiteral("captureImages");
+const QString captureLinksKey = QStringLiteral("captureLinks");
+const QString captureTextKey = QStringLiteral("captureText");
+const QString pausedKey = QStringLiteral("paused");
+const QString didOnboardKey = QStringLiteral("didOnboard");
+const QString excludedAppsKey = QStringLiteral("excludedApps");
+const QString snipShortcutKey = QStringLiteral("snipShortcut");
+const QString quickShortcutKey = QStringLiteral("quickShortcut");
+
+} // namespace
+
+QString rawValue(AppTheme theme)
+{
+    switch (theme) {
+    case AppTheme::light: return QStringLiteral("light");
+    case AppTheme::dark: return QStringLiteral("dark");
+    case AppTheme::system: break;
+    }
+    return QStringLiteral("system");
+}
+
+QString rawValue(AccentChoice accent)
+{
+    switch (accent) {
+    case AccentChoice::terracotta: break;
+    case AccentChoice::amber: return QStringLiteral("amber");
+    case AccentChoice::green: return QStringLiteral("green");
+    case AccentChoice::teal: return QStringLiteral("teal");
+    case AccentChoice::blue: return QStringLiteral("blue");
+    case AccentChoice::violet: return QStringLiteral("violet");
+    case AccentChoice::pink: return QStringLiteral("pink");
+    case AccentChoice::graphite: return QStringLiteral("graphite");
+    }
+    return QStringLiteral("terracotta");
+}
+
+QString rawValue(CardSize size)
+{
+    switch (size) {
+    case CardSize::small: return QStringLiteral("small");
+    case CardSize::large: return QStringLiteral("large");
+    case CardSize::medium: break;
+    }
+    return QStringLiteral("medium");
+}
+
+template <> std::optional<AppTheme> fromRawValue<AppTheme>(const QString &raw)
+{
+    return parseRaw(allAppThemes, raw);
+}
+
+template <> std::optional<AccentChoice> fromRawValue<AccentChoice>(const QString &raw)
+{
+    return parseRaw(allAccentChoices, raw);
+}
+
+template <> std::optional<CardSize> fromRawValue<CardSize>(const QString &raw)
+{
+    return parseRaw(allCardSizes, raw);
+}
+
+QByteArray ExcludedApp::toJson(const QList<ExcludedApp> &apps)
+{
+    nlohmann::json array = nlohmann::json::array();
+    for (const ExcludedApp &app : apps)
+        array.push_back({{"bundleID", app.bundleID.toStdString()}, {"name", app.name.toStdString()}});
+    return QByteArray::fromStdString(array.dump());
+}
+
+std::optional<QList<ExcludedApp>> ExcludedApp::listFromJson(const QByteArray &json)
+{
+    const auto array = nlohmann::json::parse(json.toStdString(), nullptr, false);
+    if (array.is_discarded() || !array.is_array())
+        return std::nullopt;
+    QList<ExcludedApp> apps;
+    for (const auto &object : array) {
+        if (!object.is_object())
+            return std::nullopt;
+        const auto id = object.find("bundleID");
+        const auto name = object.find("name");
+        if (id == object.end() || name == object.end() || !id->is_string() || !name->is_string())
+            return std::nullopt;
+        apps.append({QString::fromStdString(id->get<std::string>()),
+                     QString::fromStdString(name->get<std::string>())});
+    }
+    return apps;
+}
+
+CaptureSettings::CaptureSettings(QSettings &defaults, QObject *parent)
+    : QObject(parent), defaults_(defaults)
+{
+    using namespace TrovellaDefaults;
+    const auto themeText = string(defaults, themeKey);
+    if (themeText == QLatin1String("light"))
+        theme_ = AppTheme::light;
+    else if (themeText == QLatin1String("dark"))
+        theme_ = AppTheme::dark;
+    accent_ = fromRawValue<AccentChoice>(string(defaults, accentKey).value_or(QString()))
+                  .value_or(AccentChoice::terracotta);
+    cardSize_ = fromRawValue<CardSize>(string(defaults, cardSizeKey).value_or(QString()))
+                    .value_or(CardSize::medium);
+    cropThumbnails_ = defaults.contains(cropThumbnailsKey) ? boolean(defaults, cropThumbnailsKey) : true;
+    showSidebarCounts_ =
+        defaults.contains(showSidebarCountsKey) ? boolean(defaults, showSidebarCountsKey) : true;
+    captureImages_ = boolean(defaults, captureImagesKey);
+    captureLinks_ = boolean(defaults, captureLinksKey);
+    captureText_ = boolean(defaults, captureTextKey);
+    paused_ = boolean(defaults, pausedKey);
+    didOnboard_ = boolean(defaults, didOnboardKey);
+    if (auto bytes = data(defaults, excludedAppsKey))
+        excludedApps_ = ExcludedApp::listFromJson(*bytes).value_or(QList<ExcludedApp>());
+    if (auto bytes = data(defaults, snipShortcutKey))
+        snipShortcut_ = Shortcut::fromJson(*bytes).value_or(Shortcut::defaultSnip());
+    if (auto bytes = data(defaults, quickShortcutKey))
+        quickShortcut_ = Shortcut::fromJson(*bytes).value_or(Shortcut::defaultQuick());
+}
+
+// Each setter stores on every assignment, but notifies only on a change.
+void CaptureSettings::setTheme(AppTheme theme)
+{
+    const bool changed = theme_ != theme;
+    theme_ = theme;
+    TrovellaDefaults::write(defaults_, themeKey, rawValue(theme));
+    if (changed)
+        emit themeChanged();
+}
+
+void CaptureSettings::setAccent(AccentChoice accent)
+{
+    const bool changed = accent_ != accent;
+    accent_ = accent;
+    TrovellaDefaults::write(defaults_, accentKey, rawValue(accent));
+    if (changed)
+        emit accentChanged();
+}
+
+void CaptureSettings::setCardSize(CardSize size)
+{
+    const bool changed = cardSize_ != size;
+    cardSize_ = size;
+    TrovellaDefaults::write(defaults_, cardSizeKey, rawValue(size));
+    if (changed)
+        emit cardSizeChanged();
+}
+
+void CaptureSettings::writeBool(const QString &key, bool &field, bool value,
+                                void (CaptureSettings::*changedSignal)())
+{
+    const bool changed = field != value;
+    field = value;
+    TrovellaDefaults::write(defaults_, key, value);
+    if (changed)
+        emit(this->*changedSignal)();
+}
+
+void CaptureSettings::setCropThumbnails(bool on)
+{
+    writeBool(cropThumbnailsKey, cropThumbnails_, on, &CaptureSettings::cropThumbnailsChanged);
+}
+
+void CaptureSettings::setShowSidebarCounts(bool on)
+{
+    writeBool(showSidebarCountsKey, showSidebarCounts_, on,
+              &CaptureSettings::showSidebarCountsChanged);
+}
+
+void CaptureSettings::setCaptureImages(bool on)
+{
+    writeBool(captureImagesKey, captureImages_, on, &CaptureSettings::captureImagesChanged);
+}
+
+void CaptureSettings::setCaptureLinks(bool on)
+{
+    writeBool(captureLinksKey, captureLinks_, on, &CaptureSettings::captureLinksChanged);
+}
+
+void CaptureSettings::setCaptureText(bool on)
+{
+    writeBool(captureTextKey, captureText_, on, &CaptureSettings::captureTextChanged);
+}
+
+void CaptureSettings::setPaused(bool on)
+{
+    writeBool(pausedKey, paused_, on, &CaptureSettings::pausedChanged);
+}
+
+void CaptureSettings::setDidOnboard(bool on)
+{
+    writeBool(didOnboardKey, didOnboard_, on, &CaptureSettings::didOnboardChanged);
+}
+
+void CaptureSettings::setExcludedApps(const QList<ExcludedApp> &apps)
+{
+    const bool changed = excludedApps_ != apps;
+    excludedApps_ = apps;
+    TrovellaDefaults::write(defaults_, excludedAppsKey, ExcludedApp::toJson(apps));
+    if (changed)
+        emit excludedAppsChanged();
+}
+
+void CaptureSettings::setSnipShortcut(const Shortcut &shortcut)
+{
+    const bool changed = snipShortcut_ != shortcut;
+    snipShortcut_ = shortcut;
+    TrovellaDefaults::write(defaults_, snipShortcutKey, shortcut.toJson());
+    if (changed)
+        emit snipShortcutChanged();
+    if (onShortcutsChanged)
+        onShortcutsChanged();
+}
+
+void CaptureSettings::setQuickShortcut(const Shortcut &shortcut)
+{
+    const bool changed = quickShortcut_ != shortcut;
+    quickShortcut_ = shortcut;
+    TrovellaDefaults::write(defaults_, quickShortcutKey, shortcut.toJson());
+    if (changed)
+        emit quickShortcutChanged();
+    if (onShortcutsChanged)
+        onShortcutsChanged();
+}
+
+void CaptureSettings::setShortcutWarning(const QString &warning)
+{
+    if (shortcutWarning_ == warning)
+        return;
+    shortcutWarning_ = warning;
+    emit shortcutWarningChanged();
+}
+
+void CaptureSettings::updateShortcutWarning(const HotKeyCenter &center)
+{
+    if (center.suspended())
+        return;
+    setShortcutWarning(center.registrationWarning());
+}
+
+bool CaptureSettings::anyClipboardCapture() const
+{
+    return captureImages_ || captureLinks_ || captureText_;
+}
+
+QString CaptureSettings::statusLine() const
+{
+    if (paused_)
+        return QStringLiteral("Clipboard capture paused. Snips still save.");
+    QStringList kinds;
+    if (captureImages_)
+        kinds << QStringLiteral("images");
+    if (captureLinks_)
+        kinds << QStringLiteral("links");
+    if (captureText_)
+        kinds << QStringLiteral("text");
+    if (kinds.isEmpty())
+        return QStringLiteral("Saving snips only");
+    // The C locale joins lists without "and"; read English there.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("Saving snips and copied ") + locale.createSeparatedList(kinds);
+}
+
+const QSet<QString> &CaptureSettings::alwaysExcluded()
+{
+    // Desktop-file ids (and the bare window classes the resolver falls back
+    // to) of password managers and keyring tools, in each spelling they ship.
+    static const QSet<QString> ids{
+        QStringLiteral("org.keepassxc.KeePassXC"),
+        QStringLiteral("keepassxc"),
+        QStringLiteral("KeePassXC"),
+        QStringLiteral("keepass2"),
+        QStringLiteral("KeePass2"),
+        QStringLiteral("bitwarden"),
+        QStringLiteral("Bitwarden"),
+        QStringLiteral("com.bitwarden.desktop"),
+        QStringLiteral("1password"),
+        QStringLiteral("1Password"),
+        QStringLiteral("proton-pass"),
+        QStringLiteral("Proton Pass"),
+        QStringLiteral("me.proton.Pass"),
+        QStringLiteral("enpass"),
+        QStringLiteral("Enpass"),
+        QStringLiteral("nordpass"),
+        QStringLiteral("NordPass"),
+        QStringLiteral("nordpass_nordpass"),
+        QStringLiteral("keeper-password-manager"),
+        QStringLiteral("Keeper Password Manager"),
+        QStringLiteral("org.gnome.seahorse.Application"),
+        QStringLiteral("seahorse"),
+        QStringLiteral("Seahorse"),
+        QStringLiteral("org.kde.kwalletmanager"),
+        QStringLiteral("org.kde.kwalletmanager5"),
+        QStringLiteral("kwalletmanager5"),
+        QStringLiteral("org.gnome.World.Secrets"),
+        QStringLiteral("org.gnome.PasswordSafe"),
+    };
+    return ids;
+}

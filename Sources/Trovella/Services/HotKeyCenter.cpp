@@ -1,0 +1,114 @@
+#include "HotKeyCenter.h"
+
+#include "HotKeyBackend.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStringList>
+
+HotKeyCenter &HotKeyCenter::shared()
+{
+    static HotKeyCenter *center = new HotKeyCenter(HotKeyBackend::createDefault());
+    return *center;
+}
+
+HotKeyCenter::HotKeyCenter(std::unique_ptr<HotKeyBackend> backend, QObject *parent)
+    : QObject(parent), backend_(std::move(backend))
+{
+    backend_->onPressed = [this](quint32 id) { pressed(id); };
+}
+
+HotKeyCenter::~HotKeyCenter()
+{
+    backend_->onPressed = nullptr;
+}
+
+void HotKeyCenter::define(quint32 id, const Shortcut &shortcut, Action action)
+{
+    definitions_[id] = Definition{shortcut, std::move(action)};
+    if (!suspended_)
+        registerKey(id);
+}
+
+std::optional<Shortcut> HotKeyCenter::shortcut(quint32 id) const
+{
+    auto it = definitions_.find(id);
+    if (it == definitions_.end())
+        return std::nullopt;
+    return it->second.shortcut;
+}
+
+void HotKeyCenter::registerKey(quint32 id)
+{
+    if (!handlerInstalled_) {
+        handlerInstalled_ = true;
+        backend_->installHandler();
+    }
+    unregisterKey(id);
+    auto it = definitions_.find(id);
+    if (it == definitions_.end())
+        return;
+    if (backend_->registerKey(id, it->second.shortcut)) {
+        registered_.insert(id);
+        failed_.erase(id);
+    } else {
+        failed_.insert(id);
+    }
+    if (onStatusChange)
+        onStatusChange();
+}
+
+void HotKeyCenter::unregisterKey(quint32 id)
+{
+    if (registered_.erase(id))
+        backend_->unregisterKey(id);
+}
+
+void HotKeyCenter::suspend()
+{
+    suspended_ = true;
+    const std::set<quint32> ids = registered_;
+    for (quint32 id : ids)
+        unregisterKey(id);
+}
+
+void HotKeyCenter::resume()
+{
+    suspended_ = false;
+    std::vector<quint32> ids;
+    for (const auto &entry : definitions_)
+        ids.push_back(entry.first);
+    for (quint32 id : ids)
+        registerKey(id);
+}
+
+void HotKeyCenter::pressed(quint32 id)
+{
+    // The action runs later on the main loop, never inside event dispatch.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            auto it = definitions_.find(id);
+            if (it != definitions_.end() && it->second.action)
+                it->second.action();
+        },
+        Qt::QueuedConnection);
+}
+
+QString HotKeyCenter::registrationWarning() const
+{
+    QStringList refused;
+    for (quint32 id : failed_) { // ascending
+        const auto refusedShortcut = shortcut(id);
+        if (!refusedShortcut)
+            continue;
+        const QString name = id == 1   ? QStringLiteral("snip")
+                             : id == 2 ? QStringLiteral("quick search")
+                                       : QStringLiteral("Trovella");
+        refused << refusedShortcut->display() + QStringLiteral(" for ") + name;
+    }
+    if (refused.isEmpty())
+        return {};
+    return QStringLiteral("The desktop would not register ") + refused.join(QStringLiteral(" or "))
+           + QStringLiteral(". Another app may be using it; pick a different shortcut.");
+}
