@@ -114,7 +114,8 @@ void ShareDesktopTest::sharesReachTheRunningApp()
             ::kill(pid, SIGKILL);
     });
     // Up when its library exists and it listens for further launches.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(library + "/trovella.sqlite") && hasSocket(runtime), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(library + "/trovella.sqlite") && hasSocket(runtime),
+                              "the app made no library or no instance socket in XDG_RUNTIME_DIR", 30000);
 
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::white);
