@@ -1,0 +1,77 @@
+#include "AnimatedImage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+constexpr qint64 maximumFileSize = 512 * 1024 * 1024;
+}
+
+AnimatedImage::AnimatedImage(QWidget *parent) : QWidget(parent)
+{
+    // Low resistance: the host's frame may be smaller than the image.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+AnimatedImage::AnimatedImage(const QUrl &url, QWidget *parent) : AnimatedImage(parent)
+{
+    setUrl(url);
+}
+
+void AnimatedImage::setUrl(const QUrl &url)
+{
+    url_ = url;
+    if (loaded_ && *loaded_ == url)
+        return;
+    // Recorded before loading, so a failed read is not repeated for this URL.
+    loaded_ = url;
+    movie_.reset();
+    buffer_.reset();
+    bytes_.clear();
+    still_ = QImage();
+
+    QFile file(url.toLocalFile());
+    if (url.isLocalFile() && file.open(QIODevice::ReadOnly) && file.size() <= maximumFileSize)
+        bytes_ = file.readAll();
+    if (!bytes_.isEmpty()) {
+        buffer_ = std::make_unique<QBuffer>(&bytes_);
+        buffer_->open(QIODevice::ReadOnly);
+        movie_ = std::make_unique<QMovie>(buffer_.get());
+        if (movie_->isValid() && movie_->frameCount() != 1) {
+            connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
+            movie_->start();
+        } else {
+            movie_.reset();
+            buffer_.reset();
+            still_ = QImage::fromData(bytes_);
+        }
+    }
+    updateGeometry();
+    update();
+}
+
+QImage AnimatedImage::currentImage() const
+{
+    if (movie_)
+        return movie_->currentImage();
+    return still_;
+}
+
+QSize AnimatedImage::sizeHint() const
+{
+    const QImage image = currentImage();
+    return image.isNull() ? QSize(0, 0) : image.size();
+}
+
+void AnimatedImage::paintEvent(QPaintEvent *)
+{
+    const QImage image = currentImage();
+    if (image.isNull())
+        return;
+    const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+}
