@@ -1,0 +1,310 @@
+#include "ItemCard.h"
+
+#include "ItemDisplay.h"
+#include "ItemPreview.h"
+#include "LibraryPalette.h"
+#include "ThumbnailView.h"
+#include "TrovellaFont.h"
+#include "TrovellaIcon.h"
+
+#include <QAccessible>
+#include <QDateTime>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr qreal cornerRadius = 14;
+constexpr int infoPaddingH = 12;
+constexpr int infoPaddingV = 11;
+constexpr int infoSpacing = 5;
+constexpr int titleIconSize = 15;
+constexpr int titleSpacing = 6;
+constexpr int starSize = 14;
+constexpr int subtitleIndent = 21;
+constexpr int hoverMilliseconds = 120;
+constexpr int tickMilliseconds = 60 * 1000;
+
+QFont titleFont()
+{
+    return TrovellaFont::system(13, QFont::DemiBold);
+}
+
+QFont subtitleFont()
+{
+    return TrovellaFont::system(11);
+}
+
+int titleRowHeight()
+{
+    return qMax(titleIconSize, qCeil(QFontMetricsF(titleFont()).height()));
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+qreal lerp(qreal from, qreal to, qreal t)
+{
+    return from + (to - from) * t;
+}
+
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void paintGifBadge(QPainter &painter, const QRectF &preview, const Look &look)
+{
+    const QFont font = TrovellaFont::system(10, QFont::DemiBold, TrovellaFont::Design::monospaced);
+    const QFontMetricsF metrics(font);
+    const QString text = QStringLiteral("GIF");
+    const QSizeF size(metrics.horizontalAdvance(text) + 12, metrics.height() + 6);
+    const QRectF badge(preview.right() - 8 - size.width(), preview.bottom() - 8 - size.height(), size.width(),
+                       size.height());
+    QPainterPath shape;
+    shape.addRoundedRect(badge, 4, 4);
+    painter.fillPath(shape, look.resolve(LibraryPalette::surface));
+    painter.setFont(font);
+    painter.setPen(look.primary());
+    painter.drawText(badge, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+int ItemCard::infoHeight()
+{
+    return infoPaddingV + titleRowHeight() + infoSpacing + qCeil(QFontMetricsF(subtitleFont()).height()) +
+           infoPaddingV;
+}
+
+ItemCard::Subtitle ItemCard::subtitle(const Item &item, double date)
+{
+    if (item.note.isEmpty()) {
+        const QString origin = item.sourceApp ? *item.sourceApp : label(item.method);
+        const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(item.createdAt * 1000));
+        return {origin + QStringLiteral(" \u00B7 ") + ItemDisplay::age(item, date),
+                QLocale().toString(created, QLocale::ShortFormat)};
+    }
+    return {QString(item.note).replace(QLatin1Char('\n'), QLatin1Char(' ')), item.note};
+}
+
+ItemCard::Shadow ItemCard::shadowAt(qreal hover)
+{
+    const QColor resting = LibraryPalette::shadow();
+    const QColor hovered = QColor::fromRgbF(0, 0, 0, 0.13f);
+    QColor color = QColor::fromRgbF(0, 0, 0, float(lerp(resting.alphaF(), hovered.alphaF(), hover)));
+    return {color, lerp(2.5, 8, hover), lerp(1.5, 4, hover)};
+}
+
+void ItemCard::paintShadow(QPainter &painter, const QRectF &rect, qreal hover)
+{
+    const Shadow shadow = shadowAt(hover);
+    // A few widening translucent rings approximate the blur.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const int steps = 6;
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = shadow.radius * i / steps;
+        QColor c = shadow.color;
+        c.setAlphaF(float(shadow.color.alphaF() * 2.0 / steps * (1.0 - qreal(i - 1) / steps)));
+        QPainterPath path;
+        path.addRoundedRect(rect.translated(0, shadow.offsetY).adjusted(-grow, -grow, grow, grow),
+                            cornerRadius + grow, cornerRadius + grow);
+        painter.fillPath(path, c);
+    }
+    painter.restore();
+}
+
+void ItemCard::paint(QPainter &painter, const QRectF &rect, const Item &item, const State &state,
+                     const Look &look, const QImage &thumbnail, double date)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.fillRect(rect, look.resolve(LibraryPalette::surface));
+
+    // Preview section.
+    const QRectF preview(rect.left(), rect.top(), rect.width(), state.previewHeight);
+    ItemPreview::paint(painter, preview, item, false, state.crop, look, thumbnail);
+    if (item.assetName && item.assetName->endsWith(QLatin1String(".gif")))
+        paintGifBadge(painter, preview, look);
+
+    // Info section.
+    const QRectF info(rect.left(), preview.bottom(), rect.width(), rect.bottom() - preview.bottom());
+    if (state.selected)
+        painter.fillRect(info, withOpacity(look.accentColor(), 0.085));
+    const QRectF content = info.adjusted(infoPaddingH, infoPaddingV, -infoPaddingH, -infoPaddingV);
+    const qreal rowHeight = titleRowHeight();
+    const qreal rowCenter = content.top() + rowHeight / 2;
+    paintIcon(painter, ItemDisplay::icon(item),
+              QRectF(content.left(), rowCenter - titleIconSize / 2.0, titleIconSize, titleIconSize), look.secondary());
+    qreal titleRight = content.right();
+    if (item.favorite) {
+        paintIcon(painter, TrovellaIcon::starFill,
+                  QRectF(content.right() - starSize, rowCenter - starSize / 2.0, starSize, starSize),
+                  look.accentColor());
+        titleRight -= starSize + titleSpacing;
+    }
+    const qreal titleLeft = content.left() + titleIconSize + titleSpacing;
+    const QFont title = titleFont();
+    painter.setFont(title);
+    painter.setPen(look.primary());
+    const QRectF titleRect(titleLeft, content.top(), qMax<qreal>(0, titleRight - titleLeft), rowHeight);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(title).elidedText(ItemDisplay::displayTitle(item), Qt::ElideRight, titleRect.width()));
+
+    const QFont sub = subtitleFont();
+    painter.setFont(sub);
+    painter.setPen(look.resolve(LibraryPalette::muted));
+    const QRectF subRect(content.left() + subtitleIndent, content.top() + rowHeight + infoSpacing,
+                         qMax<qreal>(0, content.right() - content.left() - subtitleIndent),
+                         QFontMetricsF(sub).height());
+    painter.drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(sub).elidedText(subtitle(item, date).text, Qt::ElideRight, subRect.width()));
+
+    // Border, drawn inside the card's edge.
+    const qreal width = state.selected ? 2 : 1;
+    const QColor border = state.selected ? look.accentColor()
+                                         : withOpacity(look.primary(), lerp(0.09, 0.28, state.hover));
+    painter.setClipping(false);
+    painter.setPen(QPen(border, width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
+    painter.restore();
+}
+
+ItemCard::ItemCard(const Item &item, bool selected, int previewHeight, bool crop, QWidget *parent)
+    : QWidget(parent), item_(item), selected_(selected), previewHeight_(previewHeight), crop_(crop),
+      hovering_(this, false)
+{
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    // Loads the picture; the card paints it itself, under its decoration.
+    thumbnail_ = new ThumbnailView(item_, crop_ ? ContentMode::fill : ContentMode::fit, this);
+    thumbnail_->hide();
+    connect(thumbnail_, &ThumbnailView::loaded, this, qOverload<>(&QWidget::update));
+
+    hoverAnimation_ = new QVariantAnimation(this);
+    hoverAnimation_->setDuration(hoverMilliseconds);
+    hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setHoverAmount(value.toReal()); });
+
+    shadow_ = new QGraphicsDropShadowEffect(this);
+    setGraphicsEffect(shadow_);
+    setHoverAmount(0);
+
+    // The subtitle's age stays current while the card is shown.
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(tickMilliseconds);
+    connect(ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+
+    hovering_.onChange = [this] {
+        hoverAnimation_->stop();
+        hoverAnimation_->setStartValue(hoverAmount_);
+        hoverAnimation_->setEndValue(hovering_.value() ? 1.0 : 0.0);
+        hoverAnimation_->start();
+    };
+    refreshAccessibility();
+}
+
+void ItemCard::setItem(const Item &item)
+{
+    item_ = item;
+    thumbnail_->setItem(item);
+    refreshAccessibility();
+    update();
+}
+
+void ItemCard::setSelected(bool selected)
+{
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    refreshAccessibility();
+    update();
+}
+
+void ItemCard::setPreviewHeight(int height)
+{
+    previewHeight_ = height;
+    updateGeometry();
+    update();
+}
+
+void ItemCard::setCrop(bool crop)
+{
+    crop_ = crop;
+    thumbnail_->setContentMode(crop ? ContentMode::fill : ContentMode::fit);
+    update();
+}
+
+QSize ItemCard::sizeHint() const
+{
+    return QSize(220, previewHeight_ + infoHeight());
+}
+
+void ItemCard::setHoverAmount(qreal amount)
+{
+    hoverAmount_ = amount;
+    const Shadow shadow = shadowAt(amount);
+    shadow_->setColor(shadow.color);
+    shadow_->setBlurRadius(shadow.radius * 2);
+    shadow_->setOffset(0, shadow.offsetY);
+    update();
+}
+
+void ItemCard::refreshAccessibility()
+{
+    QStringList parts{ItemDisplay::displayTitle(item_)};
+    if (item_.favorite)
+        parts << QStringLiteral("Favorite");
+    parts << subtitle(item_, now()).text;
+    setAccessibleName(parts.join(QStringLiteral(", ")));
+    setAccessibleDescription(selected_ ? QStringLiteral("Selected") : QString());
+}
+
+bool ItemCard::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter: hovering_ = true; break;
+    case QEvent::HoverLeave: hovering_ = false; break;
+    case QEvent::Show: ticker_->start(); break;
+    case QEvent::Hide: ticker_->stop(); break;
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int subtitleTop = previewHeight_ + infoPaddingV + titleRowHeight();
+        if (help->pos().y() >= subtitleTop)
+            QToolTip::showText(help->globalPos(), subtitle(item_, now()).toolTip, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+void ItemCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, rect(), item_, State{selected_, hoverAmount_, previewHeight_, crop_}, Look::of(this),
+          thumbnail_->image(), now());
+}
