@@ -1,0 +1,187 @@
+#include "ClipboardReader.h"
+
+#include "Graphemes.h"
+#include "OutsideFile.h"
+#include "Pasteboard.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace ClipboardReader {
+
+namespace {
+
+const QString pngType = QStringLiteral("image/png");
+const QString tiffType = QStringLiteral("image/tiff");
+const QString gifType = QStringLiteral("image/gif");
+const QString uriListType = QStringLiteral("text/uri-list");
+const QString mozURLType = QStringLiteral("text/x-moz-url");
+
+bool isPlainTextFormat(const QString &f)
+{
+    return f == u"text/plain" || f.startsWith(u"text/plain;");
+}
+
+bool isRichTextFormat(const QString &f)
+{
+    return f == u"text/rtf" || f == u"application/rtf" || f == u"text/richtext";
+}
+
+// text/uri-list: one URI a line, CRLF or LF, "#" starts a comment.
+QList<QUrl> uriList(const QByteArray &data)
+{
+    QList<QUrl> urls;
+    for (QByteArray line : data.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        urls.append(QUrl::fromEncoded(line, QUrl::StrictMode));
+    }
+    return urls;
+}
+
+// The text of the URL type: a Mozilla URL (UTF-16, address then title) or
+// a uri-list without files.
+std::optional<QString> urlTypeString(const Pasteboard &pb, const QStringList &types)
+{
+    if (types.contains(mozURLType)) {
+        if (const auto d = pb.data(mozURLType)) {
+            QString s = QString::fromUtf16(reinterpret_cast<const char16_t *>(d->constData()), d->size() / 2);
+            if (s.startsWith(QChar(0xFEFF)))
+                s.remove(0, 1);
+            return s.section(u'\n', 0, 0);
+        }
+    }
+    if (types.contains(uriListType)) {
+        if (const auto d = pb.data(uriListType)) {
+            QByteArray s = *d;
+            while (s.endsWith('\n') || s.endsWith('\r'))
+                s.chop(1);
+            return QString::fromUtf8(s);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ClipContent> readFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    // Vector images are no pictures here.
+    if (!OutsideFile::hasImageExtension(name) || OutsideFile::hasVectorImageExtension(name))
+        return std::nullopt;
+    OutsideFile::Result r = OutsideFile::read(path, maxImageFileBytes);
+    if (r.status != OutsideFile::Status::ok)
+        return std::nullopt;
+    return ClipContent::image(std::move(r.bytes));
+}
+
+std::optional<ClipContent> readUnchecked(const Pasteboard &pb, bool images, bool links, bool text)
+{
+    const QStringList types = pb.formats();
+    const QSet<QString> &veto = doNotKeep();
+    bool hasImage = false, hasString = false, hasRichText = false;
+    for (const QString &t : types) {
+        if (veto.contains(t))
+            return std::nullopt;
+        hasImage = hasImage || t == pngType || t == tiffType || t == gifType;
+        hasString = hasString || isPlainTextFormat(t);
+        hasRichText = hasRichText || isRichTextFormat(t);
+    }
+
+    // Files first: whatever else is offered (the name as text, an icon)
+    // is not looked at.
+    if (types.contains(uriListType)) {
+        QList<QUrl> files;
+        if (const auto d = pb.data(uriListType))
+            for (const QUrl &u : uriList(*d))
+                if (u.isLocalFile())
+                    files.append(u);
+        if (!files.isEmpty()) {
+            if (!images || files.size() != 1)
+                return std::nullopt;
+            return readFile(files.first().toLocalFile());
+        }
+    }
+
+    if (hasImage && !hasRichText) {
+        QString s;
+        if ((links || text) && hasString)
+            s = pb.text().value_or(QString()).trimmed();
+        // A real text beats the picture; the picture's own address does not.
+        if (s.isEmpty() || isSingleURL(s)) {
+            if (!images)
+                return std::nullopt;
+            for (const QString &t : {gifType, pngType, tiffType}) {
+                if (!types.contains(t))
+                    continue;
+                auto d = pb.data(t);
+                if (!d)
+                    continue;
+                if (d->size() > maxPictureBytes)
+                    return std::nullopt;
+                return ClipContent::image(std::move(*d));
+            }
+            return std::nullopt;
+        }
+    }
+
+    if (links) {
+        if (const auto u = urlTypeString(pb, types); u && isSingleURL(*u))
+            return ClipContent::link(*u);
+    }
+    if (!(links || text) || !hasString)
+        return std::nullopt;
+    const auto raw = pb.text();
+    if (!raw)
+        return std::nullopt;
+    const QString s = raw->trimmed();
+    if (s.isEmpty() || s.toUtf8().size() > maxStringUTF8Bytes)
+        return std::nullopt;
+    if (isSingleURL(s)) {
+        if (links)
+            return ClipContent::link(s);
+        return std::nullopt;
+    }
+    if (text && Graphemes::count(s) > 1)
+        return ClipContent::text(s);
+    return std::nullopt;
+}
+
+} // namespace
+
+const QSet<QString> &doNotKeep()
+{
+    static const QSet<QString> set{
+        QStringLiteral("org.nspasteboard.ConcealedType"),
+        QStringLiteral("org.nspasteboard.TransientType"),
+        QStringLiteral("org.nspasteboard.AutoGeneratedType"),
+        QStringLiteral("com.agilebits.onepassword"),
+        QStringLiteral("x-kde-passwordManagerHint"),
+    };
+    return set;
+}
+
+std::optional<ClipContent> read(const Pasteboard &pasteboard, bool images, bool links, bool text)
+{
+    const qint64 before = pasteboard.changeCount();
+    auto content = readUnchecked(pasteboard, images, links, text);
+    if (pasteboard.changeCount() != before)
+        return std::nullopt;
+    return content;
+}
+
+bool isSingleURL(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c.isSpace())
+            return false;
+    const QUrl url(s, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+} // namespace ClipboardReader
