@@ -182,6 +182,16 @@ void Database::exec(const QString &sql)
     sqlite3_free(message);
 }
 
+QString Database::newItemID(const std::function<QString()> &draw)
+{
+    std::lock_guard guard(lock);
+    for (;;) {
+        QString id = draw();
+        if (!item(id))
+            return id;
+    }
+}
+
 bool Database::insert(const Item &item)
 {
     std::lock_guard guard(lock);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,7 @@ public:
     DBValue(const char *text) : v(QString::fromUtf8(text)) {}
     DBValue(const std::optional<QString> &text);
     DBValue(int value) : v(qint64(value)) {}
+    DBValue(long value) : v(qint64(value)) {}
     DBValue(qint64 value) : v(value) {}
     DBValue(double value) : v(value) {}
 
@@ -65,6 +67,10 @@ public:
     void run(const QString &sql, const QList<DBValue> &values = {});
     // A script of statements without arguments; rows are ignored.
     void exec(const QString &sql);
+
+    // An identifier no stored item has, drawn anew while one collides, so a
+    // writer never lays its files over another item's.
+    QString newItemID(const std::function<QString()> &draw = &Item::newID);
 
     // True when a row was added; false when an item with the same id or hash exists.
     bool insert(const Item &item);

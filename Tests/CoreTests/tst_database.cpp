@@ -157,6 +157,18 @@ private slots:
         QCOMPARE(db.item(QStringLiteral("kmissing")), std::nullopt);
     }
 
+    void newItemIDSkipsStoredIDs()
+    {
+        TempLibrary library;
+        const Item stored = makeItem(ItemKind::image, QStringLiteral("stored"));
+        QVERIFY(library.db->insert(stored));
+        QStringList draws{stored.id, stored.id, QStringLiteral("kfresh2345")};
+        const QString id = library.db->newItemID([&] { return draws.takeFirst(); });
+        QCOMPARE(id, QStringLiteral("kfresh2345"));
+        QVERIFY(draws.isEmpty());
+        QCOMPARE(library.db->newItemID().size(), 10);
+    }
+
     void roundTripKeepsEveryField()
     {
         TempLibrary library;
