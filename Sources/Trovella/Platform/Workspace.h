@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// What the desktop does with files and links for us.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Opens a web link in the default browser or a file in its default app.
+    virtual void open(const QUrl &url) = 0;
+    // Shows the file selected in the file manager.
+    virtual void reveal(const QString &path) = 0;
+    // The system beep: an action found nothing to act on.
+    virtual void beep() = 0;
+
+    // The desktop's own workspace.
+    static Workspace &desktop();
+};

@@ -1,0 +1,529 @@
+#include "LibraryStore.h"
+
+#include "Graphemes.h"
+#include "Hashing.h"
+#include "ImageTools.h"
+#include "Log.h"
+#include "Pasteboard.h"
+#include "TextRecognizer.h"
+#include "TrovellaPaths.h"
+#include "Workspace.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// A fresh id may still collide with a stored item; a few draws settle it.
+constexpr int idAttempts = 8;
+
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const DBError *>(&error))
+        return db->description();
+    if (const auto *fs = dynamic_cast<const FileSystemError *>(&error))
+        return fs->description();
+    return QString::fromUtf8(error.what());
+}
+
+std::optional<Item> lookUpHash(Database &db, const QString &hash)
+{
+    try {
+        return db.itemByHash(hash);
+    } catch (const DBError &) {
+        return std::nullopt; // the insert decides
+    }
+}
+
+// True when no stored item has the id and no file sits where the new
+// item's files would go, so writing them cannot touch another item.
+bool idIsFree(Database &db, const Item &candidate)
+{
+    try {
+        if (db.item(candidate.id))
+            return false;
+    } catch (const DBError &) {
+    }
+    for (const auto &path : {candidate.assetPath(), candidate.thumbPath()})
+        if (path && QFileInfo::exists(*path))
+            return false;
+    return true;
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSystemError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+}
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Spaces and tabs, not line breaks.
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && isBlank(text[start]))
+        ++start;
+    while (end > start && isBlank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+constexpr int titleLength = 80;
+
+} // namespace
+
+LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, QObject *parent)
+    : LibraryStore(db, pasteboard, Platform(), parent)
+{
+}
+
+LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform &platform,
+                           QObject *parent)
+    : QObject(parent), db_(db), pasteboard_(pasteboard),
+      workspace_(platform.workspace ? platform.workspace : &Workspace::desktop()),
+      recognizer_(platform.recognizer ? platform.recognizer : TextRecognizer::createDefault())
+{
+    work_ = new QThread(this);
+    work_->setObjectName(QStringLiteral("trovella.ingest"));
+    workContext_ = new QObject;
+    workContext_->moveToThread(work_);
+    connect(work_, &QThread::finished, workContext_, &QObject::deleteLater);
+    work_->start();
+
+    recognition_.setMaxThreadCount(2);
+    recognition_.setThreadPriority(QThread::IdlePriority);
+
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &LibraryStore::shutdown);
+
+    clearPreviewFiles();
+    reload();
+}
+
+LibraryStore::~LibraryStore()
+{
+    shutdown();
+}
+
+void LibraryStore::shutdown()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    // Queued behind every capture already handed over, so none is lost.
+    QMetaObject::invokeMethod(workContext_, [] { QThread::currentThread()->quit(); },
+                              Qt::QueuedConnection);
+    work_->wait();
+    // Images not yet recognised stay pending and are resumed at next start.
+    recognition_.clear();
+    recognition_.waitForDone();
+}
+
+// ---- published state ----
+
+void LibraryStore::setItems(const QList<Item> &items)
+{
+    if (items_ == items)
+        return;
+    items_ = items;
+    emit itemsChanged();
+}
+
+void LibraryStore::setFilter(ItemFilter filter)
+{
+    if (filter_ == filter)
+        return;
+    filter_ = filter;
+    revealed_.reset();
+    emit filterChanged();
+    reload();
+}
+
+void LibraryStore::setSearchText(const QString &text)
+{
+    if (searchText_ == text)
+        return;
+    searchText_ = text;
+    revealed_.reset();
+    emit searchTextChanged();
+    reload();
+}
+
+void LibraryStore::setSelectedID(const QString &id)
+{
+    if (selectedID_ == id)
+        return;
+    selectedID_ = id;
+    emit selectedIDChanged();
+}
+
+void LibraryStore::setShowWelcome(bool show)
+{
+    if (showWelcome_ == show)
+        return;
+    showWelcome_ = show;
+    emit showWelcomeChanged();
+}
+
+void LibraryStore::setErrorMessage(const QString &message)
+{
+    if (errorMessage_ == message)
+        return;
+    errorMessage_ = message;
+    emit errorMessageChanged();
+}
+
+void LibraryStore::setLastSnip(const std::optional<Item> &item)
+{
+    if (lastSnip_ == item)
+        return;
+    lastSnip_ = item;
+    emit lastSnipChanged();
+}
+
+std::optional<Item> LibraryStore::selectedItem() const
+{
+    if (selectedID_.isEmpty())
+        return std::nullopt;
+    for (const Item &item : items_)
+        if (item.id == selectedID_)
+            return item;
+    if (revealed_ && revealed_->id == selectedID_)
+        return revealed_;
+    return std::nullopt;
+}
+
+void LibraryStore::reload()
+{
+    QList<Item> listing;
+    try {
+        // One more than shown, to learn whether there are more.
+        listing = db_.items(filter_, searchText_, listingLimit + 1);
+    } catch (const DBError &) {
+    }
+    hasMoreItems_ = listing.size() > listingLimit;
+    if (hasMoreItems_)
+        listing.resize(listingLimit);
+    setItems(listing);
+
+    ItemCounts counts;
+    try {
+        counts = db_.counts();
+    } catch (const DBError &) {
+    }
+    if (counts_ != counts) {
+        counts_ = counts;
+        emit countsChanged();
+    }
+
+    if (!selectedID_.isEmpty()) {
+        const bool listed = std::any_of(items_.cbegin(), items_.cend(),
+                                        [this](const Item &item) { return item.id == selectedID_; });
+        if (!listed && !(revealed_ && revealed_->id == selectedID_))
+            setSelectedID(QString());
+    }
+}
+
+void LibraryStore::report(const QString &what, const QString &error)
+{
+    trovellaLog(QStringLiteral("Trovella: ") + what + QStringLiteral(" failed: ") + error);
+    setErrorMessage(QStringLiteral("Trovella could not ") + what + QStringLiteral(". ") + error);
+}
+
+// ---- titles ----
+
+QString LibraryStore::linkTitle(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return link;
+    // QUrl lowercases the host; the title keeps it as typed.
+    QString host = url.host(QUrl::FullyDecoded);
+    const qsizetype at = link.indexOf(host, link.indexOf(QLatin1String("//")), Qt::CaseInsensitive);
+    if (at >= 0)
+        host = link.mid(at, host.size());
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    const QString path = url.path(QUrl::FullyDecoded);
+    QString title = host + (path == QLatin1String("/") ? QString() : path);
+    return Graphemes::capped(title, titleLength);
+}
+
+QString LibraryStore::textTitle(const QString &text)
+{
+    QString first;
+    bool found = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size() && !found; ++i) {
+        if (i == text.size() || isLineBreak(text[i])) {
+            if (i > start) {
+                first = text.mid(start, i - start);
+                found = true;
+            }
+            start = i + 1;
+        }
+    }
+    if (!found)
+        first = text;
+    return Graphemes::capped(trimBlanks(first), titleLength);
+}
+
+// ---- ingest ----
+
+void LibraryStore::ingest(const ClipContent &content, CaptureMethod method,
+                          const std::optional<RunningApplication> &source, bool select,
+                          const std::optional<QString> &title)
+{
+    if (stopped_)
+        return;
+    std::optional<QString> sourceApp, sourceBundle;
+    if (source && source->bundleID != RunningApplication::ownBundleID()) {
+        sourceApp = source->localizedName;
+        sourceBundle = source->bundleID;
+    }
+    QPointer<LibraryStore> self(this);
+    Database *db = &db_;
+    QMetaObject::invokeMethod(
+        workContext_,
+        [self, db, content, method, title, sourceApp, sourceBundle, select] {
+            const IngestResult result =
+                content.kind() == ClipContent::Kind::image
+                    ? ingestImage(*db, content, method, title, sourceApp, sourceBundle)
+                    : ingestText(*db, content, method, title, sourceApp, sourceBundle);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result, select, method] {
+                    if (self)
+                        self->finishIngest(result, select, method);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+LibraryStore::IngestResult LibraryStore::ingestText(Database &db, const ClipContent &content,
+                                                    CaptureMethod method,
+                                                    const std::optional<QString> &title,
+                                                    const std::optional<QString> &sourceApp,
+                                                    const std::optional<QString> &sourceBundle)
+{
+    const bool isLink = content.kind() == ClipContent::Kind::link;
+    const QString &s = content.string();
+    const QString hash = Hashing::sha256((isLink ? QStringLiteral("link:") : QStringLiteral("text:")) + s);
+    if (auto existing = lookUpHash(db, hash))
+        return {existing, std::nullopt};
+
+    Item item;
+    item.kind = isLink ? ItemKind::link : ItemKind::text;
+    item.method = method;
+    item.createdAt = now();
+    item.title = title ? *title : (isLink ? linkTitle(s) : textTitle(s));
+    item.text = s;
+    item.sourceApp = sourceApp;
+    item.sourceBundleID = sourceBundle;
+    item.hash = hash;
+    item.ocrDone = true;
+    try {
+        for (int attempt = 0; attempt < idAttempts; ++attempt) {
+            item.id = Item::newID();
+            if (db.insert(item))
+                return {item, std::nullopt};
+            // Refused: either the content is there after all, or the id was taken.
+            if (auto existing = db.itemByHash(hash))
+                return {existing, std::nullopt};
+        }
+    } catch (const DBError &error) {
+        return {std::nullopt, error.description()};
+    }
+    return {std::nullopt, QStringLiteral("No free item identifier was found.")};
+}
+
+LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const ClipContent &content,
+                                                     CaptureMethod method,
+                                                     const std::optional<QString> &title,
+                                                     const std::optional<QString> &sourceApp,
+                                                     const std::optional<QString> &sourceBundle)
+{
+    const bool gif = ImageTools::isGIF(content.bytes());
+    QByteArray stored;
+    if (gif) {
+        stored = content.bytes();
+    } else {
+        auto png = ImageTools::png(content.bytes());
+        if (!png)
+            return {};
+        stored = std::move(*png);
+    }
+    const QSize size = ImageTools::pixelSize(stored);
+    if (size.width() < 1 || size.height() < 1)
+        return {};
+
+    const QString hash = Hashing::sha256(stored);
+    if (auto existing = lookUpHash(db, hash))
+        return {existing, std::nullopt};
+
+    QString name = method == CaptureMethod::snip ? QStringLiteral("Snip")
+                   : gif                         ? QStringLiteral("GIF")
+                                                 : QStringLiteral("Image");
+    if (sourceApp)
+        name += QStringLiteral(" from ") + *sourceApp;
+
+    Item item;
+    item.kind = ItemKind::image;
+    item.method = method;
+    item.createdAt = now();
+    item.title = title ? *title : name;
+    item.width = size.width();
+    item.height = size.height();
+    item.sourceApp = sourceApp;
+    item.sourceBundleID = sourceBundle;
+    item.hash = hash;
+    item.ocrDone = false;
+
+    const std::optional<QByteArray> thumbnail = ImageTools::jpegThumbnail(stored, 720, 0.82);
+    for (int attempt = 0; attempt < idAttempts; ++attempt) {
+        item.id = Item::newID();
+        item.assetName = item.id + (gif ? QStringLiteral(".gif") : QStringLiteral(".png"));
+        // Never write over the files of an item that already has this id.
+        if (!idIsFree(db, item))
+            continue;
+        try {
+            TrovellaPaths::ensure();
+            writeAtomically(*item.assetPath(), stored);
+            if (thumbnail) {
+                try {
+                    writeAtomically(*item.thumbPath(), *thumbnail);
+                } catch (const FileSystemError &) {
+                    // The item works without a thumbnail.
+                }
+            }
+            if (db.insert(item))
+                return {item, std::nullopt};
+            removeFiles(item);
+            if (auto existing = db.itemByHash(hash))
+                return {existing, std::nullopt};
+        } catch (const std::exception &error) {
+            removeFiles(item);
+            return {std::nullopt, errorText(error)};
+        }
+    }
+    return {std::nullopt, QStringLiteral("No free item identifier was found.")};
+}
+
+void LibraryStore::finishIngest(const IngestResult &result, bool select, CaptureMethod method)
+{
+    if (result.error)
+        report(QStringLiteral("save that item"), *result.error);
+    if (result.item) {
+        const Item &item = *result.item;
+        reload();
+        if (select) {
+            const bool listed = std::any_of(items_.cbegin(), items_.cend(),
+                                            [&](const Item &i) { return i.id == item.id; });
+            if (!listed) {
+                setSearchText(QString());
+                setFilter(ItemFilter::all);
+            }
+            setSelectedID(item.id);
+        }
+        if (method == CaptureMethod::snip) {
+            setLastSnip(item);
+            if (onSnipSaved)
+                onSnipSaved(item);
+        }
+        if (item.kind == ItemKind::image && !item.ocrDone)
+            recognizeText(item);
+    }
+    emit ingestFinished();
+}
+
+void LibraryStore::removeFiles(const Item &item)
+{
+    if (const auto asset = item.assetPath())
+        QFile::remove(*asset);
+    if (const auto thumb = item.thumbPath())
+        QFile::remove(*thumb);
+}
+
+// ---- text recognition ----
+
+void LibraryStore::recognizeText(const Item &item)
+{
+    const auto path = item.assetPath();
+    if (!path || stopped_)
+        return;
+    QPointer<LibraryStore> self(this);
+    Database *db = &db_;
+    std::shared_ptr<TextRecognizer> recognizer = recognizer_;
+    const QString id = item.id;
+    const QString file = *path;
+    recognition_.start([self, db, recognizer, id, file] {
+        QString text;
+        try {
+            text = recognizer->recognize(file).join(QLatin1Char('\n'));
+        } catch (const TextRecognitionError &error) {
+            trovellaLog(QStringLiteral("Trovella: text recognition failed for ") + id
+                        + QStringLiteral(": ") + error.description());
+            return;
+        }
+        try {
+            db->setOCR(id, text);
+        } catch (const DBError &error) {
+            trovellaLog(QStringLiteral("Trovella: could not store recognised text for ") + id
+                        + QStringLiteral(": ") + error.description());
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, id, text] {
+                if (!self)
+                    return;
+                if (!self->searchText_.isEmpty()) {
+                    self->reload();
+                    return;
+                }
+                self->patch(id, [&text](Item &item) {
+                    item.ocrText = text;
+                    item.ocrDone = true;
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryStore::resumePendingOCR()
+{
+    QList<Item> pending;
+    try {
+        pending = db_.pendingOCR();
+    } catch (const DBError &) {
+    }
+    for (const Item &item : pending)
+        recognizeText(item);
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "ClipContent.h"
+#include "Database.h"
+#include "Item.h"
+#include "RunningApplication.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Pasteboard;
+class QThread;
+class TextRecognizer;
+class Workspace;
+
+// The app's library model: the listing the views show, and the one place
+// where a capture becomes an item. Published state lives on the main
+// thread; ingest runs on the serial "trovella.ingest" thread and text
+// recognition on a small idle-priority pool.
+class LibraryStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<Item> items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(ItemCounts counts READ counts NOTIFY countsChanged)
+    Q_PROPERTY(ItemFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString selectedID READ selectedID WRITE setSelectedID NOTIFY selectedIDChanged)
+    Q_PROPERTY(std::optional<Item> lastSnip READ lastSnip NOTIFY lastSnipChanged)
+    Q_PROPERTY(bool showWelcome READ showWelcome WRITE setShowWelcome NOTIFY showWelcomeChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+
+public:
+    // The desktop layers the store acts through; absent ones are the real ones.
+    struct Platform {
+        Workspace *workspace = nullptr;
+        std::shared_ptr<TextRecognizer> recognizer;
+    };
+
+    static constexpr int listingLimit = 5000;
+
+    // Clears the preview folder of an earlier run and lists the library.
+    // db and pasteboard must outlive the store.
+    LibraryStore(Database &db, Pasteboard &pasteboard, QObject *parent = nullptr);
+    LibraryStore(Database &db, Pasteboard &pasteboard, const Platform &platform,
+                 QObject *parent = nullptr);
+    ~LibraryStore() override;
+
+    Database &db() const { return db_; }
+    Pasteboard &pasteboard() const { return pasteboard_; }
+    Workspace &workspace() const { return *workspace_; }
+
+    // At most listingLimit items for the filter and search text.
+    QList<Item> items() const { return items_; }
+    bool hasMoreItems() const { return hasMoreItems_; }
+    ItemCounts counts() const { return counts_; }
+    ItemFilter filter() const { return filter_; }
+    QString searchText() const { return searchText_; }
+    // Empty when nothing is selected.
+    QString selectedID() const { return selectedID_; }
+    std::optional<Item> lastSnip() const { return lastSnip_; }
+    bool showWelcome() const { return showWelcome_; }
+    // The one failure text the library window shows; empty when none.
+    QString errorMessage() const { return errorMessage_; }
+
+    // A new value clears a revealed item and lists again.
+    void setFilter(ItemFilter filter);
+    void setSearchText(const QString &text);
+    void setSelectedID(const QString &id);
+    void setShowWelcome(bool show);
+    void setErrorMessage(const QString &message);
+
+    // The listed item with the selected id, else the revealed one.
+    std::optional<Item> selectedItem() const;
+
+    // Lists the library again and drops a selection that is gone.
+    void reload();
+
+    // Stores one capture (or finds the item that already holds it) on the
+    // ingest thread, then lists, selects and follows it up here. A source
+    // that is this app itself is not recorded.
+    void ingest(const ClipContent &content, CaptureMethod method,
+                const std::optional<RunningApplication> &source, bool select,
+                const std::optional<QString> &title = std::nullopt);
+
+    // Default titles of link and text items.
+    static QString linkTitle(const QString &link);
+    static QString textTitle(const QString &text);
+
+    // Logs "Trovella: <what> failed: <error>" and publishes
+    // "Trovella could not <what>. <error>".
+    void report(const QString &what, const QString &error);
+
+    // Item actions.
+    // Puts the item on the clipboard; false (with a beep) when an image's
+    // file cannot be read.
+    bool copy(const Item &item);
+    // Web links (http, https) in the browser, image files in their viewer.
+    void open(const Item &item);
+    // Selects the item in the library window, listed or not.
+    void reveal(const QString &id);
+    void toggleFavorite(const Item &item);
+    // Deletes the item and its files; the item now at its place is selected.
+    void deleteItem(const Item &item);
+    void setTitle(const QString &id, const QString &title);
+    void setNote(const QString &id, const QString &note);
+    // The file a preview shows: an image's asset, a text written to the
+    // preview folder; nothing for links.
+    std::optional<QUrl> previewURL(const Item &item);
+    // File name of a text preview made from the title.
+    static QString previewName(const QString &title);
+    // Where text previews go: "previews" in the library while TROVELLA_HOME
+    // is set, else a private folder of the user's.
+    static QString previewDirectory();
+
+    // Starts recognition for every image whose text was never stored.
+    void resumePendingOCR();
+
+    // Lets queued captures finish, then stops the ingest thread and the
+    // recognition pool. Runs when the application quits; later captures
+    // are dropped.
+    void shutdown();
+
+    // Called after every clipboard write this store makes.
+    std::function<void()> onOwnPasteboardWrite;
+    // Called with every item a snip produced (also a duplicate).
+    std::function<void(const Item &)> onSnipSaved;
+
+signals:
+    void itemsChanged();
+    void countsChanged();
+    void filterChanged();
+    void searchTextChanged();
+    void selectedIDChanged();
+    void lastSnipChanged();
+    void showWelcomeChanged();
+    void errorMessageChanged();
+    // The main-thread half of an ingest has run (with or without a result).
+    void ingestFinished();
+
+private:
+    struct IngestResult {
+        std::optional<Item> item;
+        std::optional<QString> error;
+    };
+
+    static IngestResult ingestText(Database &db, const ClipContent &content, CaptureMethod method,
+                                   const std::optional<QString> &title,
+                                   const std::optional<QString> &sourceApp,
+                                   const std::optional<QString> &sourceBundle);
+    static IngestResult ingestImage(Database &db, const ClipContent &content, CaptureMethod method,
+                                    const std::optional<QString> &title,
+                                    const std::optional<QString> &sourceApp,
+                                    const std::optional<QString> &sourceBundle);
+    void finishIngest(const IngestResult &result, bool select, CaptureMethod method);
+    static void removeFiles(const Item &item);
+    static void clearPreviewFiles();
+
+    void setItems(const QList<Item> &items);
+    void setLastSnip(const std::optional<Item> &item);
+    void patch(const QString &id, const std::function<void(Item &)> &change);
+    void refreshSearch(const QString &id);
+    void recognizeText(const Item &item);
+
+    Database &db_;
+    Pasteboard &pasteboard_;
+    Workspace *workspace_;
+    std::shared_ptr<TextRecognizer> recognizer_;
+
+    QList<Item> items_;
+    bool hasMoreItems_ = false;
+    ItemCounts counts_;
+    ItemFilter filter_ = ItemFilter::all;
+    QString searchText_;
+    QString selectedID_;
+    std::optional<Item> lastSnip_;
+    bool showWelcome_ = false;
+    QString errorMessage_;
+    std::optional<Item> revealed_;
+
+    QThread *work_ = nullptr;
+    QObject *workContext_ = nullptr;
+    QThreadPool recognition_;
+    bool stopped_ = false;
+};

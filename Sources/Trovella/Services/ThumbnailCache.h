@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Item.h"
+
+#include <QCache>
+#include <QFuture>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+// Decoded item pictures for display, keyed by item id. Safe to use from any
+// thread; loading happens on the global thread pool.
+class ThumbnailCache {
+public:
+    static ThumbnailCache &shared();
+
+    explicit ThumbnailCache(int maxEntries = 600);
+
+    // The item's picture: its thumbnail file, else its asset decoded at most
+    // thumbnailPixels on the long side. Ready at once when cached; a null
+    // image when neither file decodes (nothing is cached then).
+    QFuture<QImage> image(const Item &item);
+    std::optional<QImage> cached(const QString &id) const;
+    void remove(const QString &id);
+
+    // The decoding step of image(), on the calling thread, without the cache.
+    static QImage load(const Item &item);
+
+    static constexpr int thumbnailPixels = 720;
+
+private:
+    void store(const QString &id, const QImage &image);
+
+    mutable QMutex mutex_;
+    QCache<QString, QImage> cache_;
+};
