@@ -36,4 +36,21 @@ inline QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+// Under a fresh `root`: an empty home folder, an empty tool folder and the
+// agent server link library/trovella-mcp leading to an executable server.
+struct AgentScene {
+    QString home, tools, server, launcher;
+
+    bool build(const QString &root)
+    {
+        QDir(root).removeRecursively();
+        home = root + "/home";
+        tools = root + "/bin";
+        server = root + "/server/trovella-mcp";
+        launcher = root + "/library/trovella-mcp";
+        return QDir().mkpath(home) && QDir().mkpath(tools) && writeScript(server, "exit 0\n")
+            && QDir().mkpath(root + "/library") && QFile::link(server, launcher);
+    }
+};
+
 } // namespace AgentFixtures

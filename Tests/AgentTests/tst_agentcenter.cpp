@@ -22,6 +22,7 @@ private:
     QString m_home;
     QString m_launcher;
     QString m_tools;
+    AgentScene m_scene;
 
     // A factory for a linker on the test's home folder; `built` counts calls.
     AgentCenter::LinkerFactory factory(QStringList searchPath = {}, AgentLinker::Environment environment = {},
@@ -55,15 +56,10 @@ private slots:
 
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        m_home = m_dir.path() + "/home";
-        m_tools = m_dir.path() + "/bin";
-        m_launcher = m_dir.path() + "/library/trovella-mcp";
-        QVERIFY(QDir().mkpath(m_home));
-        QVERIFY(QDir().mkpath(m_tools));
-        QVERIFY(writeScript(m_dir.path() + "/server/trovella-mcp", "exit 0\n"));
-        QVERIFY(QDir().mkpath(m_dir.path() + "/library"));
-        QVERIFY(QFile::link(m_dir.path() + "/server/trovella-mcp", m_launcher));
+        QVERIFY(m_scene.build(m_dir.path()));
+        m_home = m_scene.home;
+        m_tools = m_scene.tools;
+        m_launcher = m_scene.launcher;
     }
 
     void statuses_data()
@@ -140,7 +136,7 @@ private slots:
         QCOMPARE(center.statuses().size(), 4);
 
         // The next action starts without the old failure.
-        QVERIFY(QFile::link(m_dir.path() + "/server/trovella-mcp", m_launcher));
+        QVERIFY(QFile::link(m_scene.server, m_launcher));
         QVERIFY(finish([&](auto done) { center.connect(AgentClient::cursor, done); }));
         QVERIFY(!center.failures().contains(AgentClient::cursor));
         QCOMPARE(center.justConnected(), AgentClientSet{AgentClient::cursor});

@@ -113,15 +113,10 @@ private slots:
 
     void init()
     {
-        // A fresh home and tool folder for every case.
-        QDir(m_dir.path()).removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.path() + "/home"));
-        QVERIFY(QDir().mkpath(toolFolder()));
-        m_home = m_dir.path() + "/home";
-        m_launcher = m_dir.path() + "/library/trovella-mcp";
-        QVERIFY(writeScript(m_dir.path() + "/server/trovella-mcp", "exit 0\n"));
-        QDir().mkpath(m_dir.path() + "/library");
-        QVERIFY(QFile::link(m_dir.path() + "/server/trovella-mcp", m_launcher));
+        AgentScene scene;
+        QVERIFY(scene.build(m_dir.path()));
+        m_home = scene.home;
+        m_launcher = scene.launcher;
     }
 
     void shellProbe_data()

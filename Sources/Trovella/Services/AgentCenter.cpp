@@ -178,42 +178,46 @@ void AgentCenter::disconnect(AgentClient client, std::function<void()> done)
         });
 }
 
+namespace {
+
+// Assigns only a real change; true when the value changed.
+template <typename T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
 void AgentCenter::setStatuses(const AgentStatusMap &statuses)
 {
-    if (statuses == m_statuses)
-        return;
-    m_statuses = statuses;
-    emit statusesChanged();
+    if (assign(m_statuses, statuses))
+        emit statusesChanged();
 }
 
 void AgentCenter::setWorking(const AgentClientSet &working)
 {
-    if (working == m_working)
-        return;
-    m_working = working;
-    emit workingChanged();
+    if (assign(m_working, working))
+        emit workingChanged();
 }
 
 void AgentCenter::setFailures(const AgentTextMap &failures)
 {
-    if (failures == m_failures)
-        return;
-    m_failures = failures;
-    emit failuresChanged();
+    if (assign(m_failures, failures))
+        emit failuresChanged();
 }
 
 void AgentCenter::setJustConnected(const AgentClientSet &justConnected)
 {
-    if (justConnected == m_justConnected)
-        return;
-    m_justConnected = justConnected;
-    emit justConnectedChanged();
+    if (assign(m_justConnected, justConnected))
+        emit justConnectedChanged();
 }
 
 void AgentCenter::setSetupCommands(const AgentTextMap &setupCommands)
 {
-    if (setupCommands == m_setupCommands)
-        return;
-    m_setupCommands = setupCommands;
-    emit setupCommandsChanged();
+    if (assign(m_setupCommands, setupCommands))
+        emit setupCommandsChanged();
 }
