@@ -20,6 +20,13 @@ const char *const instructions =
     "user_note on an item says what the user wants. Use search_library to find older items and get_item to "
     "read one in full. Always cite items with their open_in_trovella link. Access is read-only.";
 
+// The member when it is an object, else an empty object.
+json objectMember(const json &object, const char *key)
+{
+    const json *value = member(object, key);
+    return value && value->is_object() ? *value : json::object();
+}
+
 json success(const json &id, json result)
 {
     return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
@@ -53,9 +60,7 @@ json callToolReply(const json &id, const json &params)
     const json *name = member(params, "name");
     if (!name || !name->is_string())
         return failure(id, -32602, "Missing tool name.");
-    const json *arguments = member(params, "arguments");
-    const json emptyArguments = json::object();
-    const json &args = arguments && arguments->is_object() ? *arguments : emptyArguments;
+    const json args = objectMember(params, "arguments");
 
     const std::string &toolName = name->get_ref<const std::string &>();
     try {
@@ -75,9 +80,7 @@ json getPromptReply(const json &id, const json &params)
     const json *name = member(params, "name");
     if (!name || !name->is_string())
         return failure(id, -32602, "Missing prompt name.");
-    const json *arguments = member(params, "arguments");
-    const json emptyArguments = json::object();
-    const json &args = arguments && arguments->is_object() ? *arguments : emptyArguments;
+    const json args = objectMember(params, "arguments");
 
     const std::string &promptName = name->get_ref<const std::string &>();
     std::string text;
@@ -162,8 +165,7 @@ std::optional<json> handle(const json &message)
     if (!hasID)
         return std::nullopt;
 
-    const json *paramsMember = member(message, "params");
-    const json params = paramsMember && paramsMember->is_object() ? *paramsMember : json::object();
+    const json params = objectMember(message, "params");
 
     const std::string &name = method->get_ref<const std::string &>();
     if (name == "initialize")

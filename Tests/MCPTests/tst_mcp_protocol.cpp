@@ -1,4 +1,5 @@
 #include "Arguments.h"
+#include "JsonTestSupport.h"
 #include "ItemDescription.h"
 #include "JsonText.h"
 #include "Prompts.h"
@@ -10,20 +11,7 @@
 
 using namespace AgentServer;
 
-namespace nlohmann {
-// Readable values in failed comparisons.
-inline char *toString(const json &value)
-{
-    return qstrdup(value.dump().c_str());
-}
-} // namespace nlohmann
-
 namespace {
-
-json parsed(const QByteArray &text)
-{
-    return json::parse(text.constData(), text.constData() + text.size());
-}
 
 std::optional<json> reply(const QByteArray &line)
 {

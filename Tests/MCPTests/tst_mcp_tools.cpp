@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "Hashing.h"
+#include "JsonTestSupport.h"
 #include "Protocol.h"
 #include "TrovellaPaths.h"
 
@@ -15,37 +16,16 @@
 
 using namespace AgentServer;
 
-namespace nlohmann {
-inline char *toString(const json &value)
-{
-    return qstrdup(value.dump().c_str());
-}
-} // namespace nlohmann
-
 namespace {
 
 const char *const missingLibraryText = "The Trovella library does not exist yet. Open the Trovella app once to create it.";
 
-json parsed(const QByteArray &text)
-{
-    return json::parse(text.constData(), text.constData() + text.size());
-}
-
-QByteArray pngBytes(const QImage &image)
+QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray jpegBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -140,11 +120,11 @@ private slots:
         qputenv("TROVELLA_HOME", home.path().toUtf8());
         TrovellaPaths::ensure();
 
-        smallPNG = pngBytes(noise(40, 30));
-        bigPNG = pngBytes(noise(400, 400));
+        smallPNG = encoded(noise(40, 30), "PNG");
+        bigPNG = encoded(noise(400, 400), "PNG");
         QVERIFY(bigPNG.size() > 300000 && bigPNG.size() <= 1200000);
         gif = gifBytes(250000);
-        jpegAsset = jpegBytes(noise(50, 50));
+        jpegAsset = encoded(noise(50, 50), "JPG");
         linkText = "https://example.com/" + QString(25000, 'a');
         note = QString(401, 'n');
         emojiText = QString("👍🏽").repeated(401);
