@@ -17,6 +17,7 @@
 #include <optional>
 
 class Pasteboard;
+class QMimeData;
 class QThread;
 class TextRecognizer;
 class Workspace;
@@ -118,6 +119,25 @@ public:
     // Where text previews go: "previews" in the library while TROVELLA_HOME
     // is set, else a private folder of the user's.
     static QString previewDirectory();
+
+    // Imports, drops, "Save Clipboard" and shares (LibraryStoreImports.cpp).
+    // One dropped item: a URL when it carries one, else a string.
+    struct DropItem {
+        std::optional<QUrl> url;
+        std::optional<QString> string;
+    };
+    // Saves what the clipboard holds now, whatever the capture settings say.
+    void saveClipboard();
+    // Runs the open panel for images and imports the chosen files.
+    void showImportPanel();
+    // Imports image files; rejected ones are named in one message.
+    void importFiles(const QList<QUrl> &urls);
+    // Imports one share hand-off file.
+    void importShare(const QUrl &url);
+    // Starts loading the dropped items; whether any was accepted.
+    bool handleDrop(const QList<DropItem> &items);
+    // The items of a drop: each URL, else the text.
+    static QList<DropItem> dropItems(const QMimeData &data);
 
     // Starts recognition for every image whose text was never stored.
     void resumePendingOCR();
