@@ -50,11 +50,6 @@ json initializeResult(const json &params)
     };
 }
 
-json textContent(const std::string &text)
-{
-    return {{"type", "text"}, {"text", text}};
-}
-
 json callToolReply(const json &id, const json &params)
 {
     const json *name = member(params, "name");
@@ -68,10 +63,10 @@ json callToolReply(const json &id, const json &params)
     } catch (const UnknownTool &) {
         return failure(id, -32602, "Unknown tool: " + toolName);
     } catch (const ToolError &error) {
-        return success(id, {{"content", json::array({textContent(error.what())})}, {"isError", true}});
+        return success(id, {{"content", json::array({textItem(error.what())})}, {"isError", true}});
     } catch (const std::exception &error) {
         const std::string text = std::string("Trovella error: ") + error.what();
-        return success(id, {{"content", json::array({textContent(text)})}, {"isError", true}});
+        return success(id, {{"content", json::array({textItem(text)})}, {"isError", true}});
     }
 }
 
@@ -95,7 +90,7 @@ json getPromptReply(const json &id, const json &params)
         if (prompt.at("name") == promptName)
             description = prompt.at("description").get<std::string>();
     }
-    json message = {{"role", "user"}, {"content", textContent(text)}};
+    json message = {{"role", "user"}, {"content", textItem(text)}};
     return success(id, {{"description", description}, {"messages", json::array({message})}});
 }
 

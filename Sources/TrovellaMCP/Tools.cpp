@@ -48,11 +48,6 @@ json toolDefinition(const char *name, const char *title, const char *description
     };
 }
 
-json textItem(const std::string &text)
-{
-    return {{"type", "text"}, {"text", text}};
-}
-
 QString stringArgument(const json &value)
 {
     return QString::fromStdString(value.get_ref<const std::string &>());
@@ -199,6 +194,11 @@ json getItem(const json &arguments)
 }
 
 } // namespace
+
+json textItem(const std::string &text)
+{
+    return {{"type", "text"}, {"text", text}};
+}
 
 const json &tools()
 {

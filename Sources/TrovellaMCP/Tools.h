@@ -24,6 +24,9 @@ struct UnknownTool : std::runtime_error {
     std::string name;
 };
 
+// A text content item.
+json textItem(const std::string &text);
+
 // The tool table of tools/list, in its order.
 const json &tools();
 

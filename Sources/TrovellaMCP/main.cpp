@@ -2,6 +2,8 @@
 // JSON-RPC on standard input and output.
 
 #include "Log.h"
+#include "Prompts.h"
+#include "Tools.h"
 #include "Transport.h"
 
 #include <QtGlobal>
@@ -36,5 +38,8 @@ int main()
     closeStandardError();
     // A client that has gone away must not kill us with SIGPIPE; the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // The tables exist before the first line is read.
+    AgentServer::tools();
+    AgentServer::prompts();
     return AgentServer::serve(STDIN_FILENO, STDOUT_FILENO);
 }
