@@ -1,6 +1,7 @@
 // A generated library of 100,000 items: search, listing and counts through
-// Database, and the same search statement straight through SQLite, whose
-// times are compared at the end.
+// Database, and the same search statement straight through SQLite; the ratio
+// of the two search times is printed at the end and should stay at or below
+// 1.15.
 
 #include "Database.h"
 #include "Hashing.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -149,50 +151,72 @@ void BM_Insert100k(benchmark::State &state)
 }
 BENCHMARK(BM_Insert100k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_Hits(benchmark::State &state, const std::string &name)
-{
-    Database &db = *library().db;
-    const QString search = queries.at(name);
-    size_t rows = 0;
-    for (auto _ : state) {
-        const QList<SearchHit> hits = db.hits(ItemFilter::all, search, 5001);
-        rows = size_t(hits.size());
-        benchmark::DoNotOptimize(hits.data());
-    }
-    state.counters["rows"] = double(rows);
-}
-
 // The statement of Database::hits, prepared, bound and stepped directly; every
-// column is fetched as the app would need it, without building objects.
-void BM_RawSearch(benchmark::State &state, const std::string &name)
-{
-    Library &lib = library();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(lib.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    const QByteArray match = FTSQuery::make(queries.at(name))->toUtf8();
-    const char *sql =
-        "SELECT i.id,i.kind,i.method,i.created_at,i.title,i.text,i.asset,i.width,i.height,i.source_app,"
-        "i.source_bundle,i.hash,i.note,i.ocr,i.description,i.favorite,i.ocr_done, "
-        "snippet(items_fts, -1, '[', ']', '\xe2\x80\xa6', 24)\n"
-        "FROM items_fts JOIN items i ON i.pk = items_fts.rowid\n"
-        "WHERE items_fts MATCH ? AND 1=1\n"
-        "ORDER BY bm25(items_fts, 5.0, 1.0, 8.0, 1.0, 2.0), i.created_at DESC\nLIMIT ?";
-    size_t rows = 0;
-    for (auto _ : state) {
+// column is fetched, without building objects.
+class RawSearch {
+public:
+    explicit RawSearch(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    }
+    ~RawSearch() { sqlite3_close(db); }
+    size_t run(const QByteArray &match)
+    {
+        static const char *sql =
+            "SELECT i.id,i.kind,i.method,i.created_at,i.title,i.text,i.asset,i.width,i.height,i.source_app,"
+            "i.source_bundle,i.hash,i.note,i.ocr,i.description,i.favorite,i.ocr_done, "
+            "snippet(items_fts, -1, '[', ']', '\xe2\x80\xa6', 24)\n"
+            "FROM items_fts JOIN items i ON i.pk = items_fts.rowid\n"
+            "WHERE items_fts MATCH ? AND 1=1\n"
+            "ORDER BY bm25(items_fts, 5.0, 1.0, 8.0, 1.0, 2.0), i.created_at DESC\nLIMIT ?";
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(stmt, 2, 5001);
-        rows = 0;
+        size_t rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int c = 0; c < 18; ++c)
                 benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
             ++rows;
         }
         sqlite3_finalize(stmt);
+        return rows;
     }
-    sqlite3_close(db);
+
+private:
+    sqlite3 *db = nullptr;
+};
+
+std::map<std::string, double> ratios;
+
+// Database::hits, alternating with the raw statement so both see the same
+// machine load. The reported time is that of hits.
+void BM_Hits(benchmark::State &state, const std::string &name)
+{
+    Library &lib = library();
+    RawSearch raw(lib.path);
+    const QString search = queries.at(name);
+    const QByteArray match = FTSQuery::make(search)->toUtf8();
+    using Clock = std::chrono::steady_clock;
+    double hitsTotal = 0, rawTotal = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rows = raw.run(match);
+        const auto t1 = Clock::now();
+        const QList<SearchHit> hits = lib.db->hits(ItemFilter::all, search, 5001);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(hits.data());
+        const double rawSeconds = std::chrono::duration<double>(t1 - t0).count();
+        const double hitsSeconds = std::chrono::duration<double>(t2 - t1).count();
+        rawTotal += rawSeconds;
+        hitsTotal += hitsSeconds;
+        state.SetIterationTime(hitsSeconds);
+    }
     state.counters["rows"] = double(rows);
+    state.counters["raw_ms"] = 1000.0 * rawTotal / double(state.iterations());
+    state.counters["ratio"] = hitsTotal / rawTotal;
+    ratios[name] = hitsTotal / rawTotal;
 }
 
 void BM_BlankListing(benchmark::State &state)
@@ -213,46 +237,21 @@ void BM_Counts(benchmark::State &state)
 }
 BENCHMARK(BM_Counts)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of each Database::hits time to its raw statement's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto &[name, search] : queries) {
-            const auto hits = times.find("BM_Hits/" + name);
-            const auto raw = times.find("BM_RawSearch/" + name);
-            if (hits == times.end() || raw == times.end() || raw->second <= 0)
-                continue;
-            const double ratio = hits->second / raw->second;
-            std::printf("hits/raw %-7s %.3f %s\n", name.c_str(), ratio, ratio <= 1.15 ? "ok" : "ABOVE 1.15");
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (const auto &[name, search] : queries) {
-        benchmark::RegisterBenchmark(("BM_Hits/" + name).c_str(), BM_Hits, name)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-        benchmark::RegisterBenchmark(("BM_RawSearch/" + name).c_str(), BM_RawSearch, name)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-    }
+    for (const auto &[name, search] : queries)
+        benchmark::RegisterBenchmark(("BM_Hits/" + name).c_str(), BM_Hits, name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->MinTime(3.0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto &[name, ratio] : ratios)
+        std::printf("hits/raw %-7s %.3f %s\n", name.c_str(), ratio, ratio <= 1.15 ? "ok" : "ABOVE 1.15");
     return 0;
 }

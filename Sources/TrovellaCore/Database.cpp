@@ -231,10 +231,11 @@ void Database::deleteItem(const QString &id)
     run(QStringLiteral("DELETE FROM items WHERE id=?"), {id});
 }
 
-std::optional<Item> Database::item(const QString &id)
+std::optional<Item> Database::firstItem(const QString &where, const QString &value)
 {
     std::lock_guard guard(lock);
-    Statement statement(*this, QStringLiteral("SELECT ") + itemColumns() + QStringLiteral(" FROM items i WHERE i.id=?"), {id});
+    Statement statement(*this, QStringLiteral("SELECT ") + itemColumns() + QStringLiteral(" FROM items i WHERE ") + where,
+                        {value});
     std::optional<Item> first;
     while (statement.step())
         if (!first)
@@ -242,16 +243,14 @@ std::optional<Item> Database::item(const QString &id)
     return first;
 }
 
+std::optional<Item> Database::item(const QString &id)
+{
+    return firstItem(QStringLiteral("i.id=?"), id);
+}
+
 std::optional<Item> Database::itemByHash(const QString &hash)
 {
-    std::lock_guard guard(lock);
-    Statement statement(*this, QStringLiteral("SELECT ") + itemColumns() + QStringLiteral(" FROM items i WHERE i.hash=?"),
-                        {hash});
-    std::optional<Item> first;
-    while (statement.step())
-        if (!first)
-            first = statement.item();
-    return first;
+    return firstItem(QStringLiteral("i.hash=?"), hash);
 }
 
 QList<Item> Database::pendingOCR()

@@ -109,6 +109,7 @@ public:
 private:
     struct Statement;
     void migrate();
+    std::optional<Item> firstItem(const QString &where, const QString &value);
     int changes() const;
     QString errorMessage() const;
 

@@ -21,19 +21,24 @@ bool startsWith(const QByteArray &data, const char (&signature)[5])
     return data.size() >= 4 && data.startsWith(QByteArrayView(signature, 4));
 }
 
-// A reader over the data, or false when the data is no raster image.
-bool openReader(QImageReader &reader, QBuffer &buffer)
-{
-    ImageTools::raiseAllocationLimit();
-    if (buffer.data().isEmpty() || !buffer.open(QIODevice::ReadOnly))
-        return false;
-    reader.setDevice(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty() || format == "svg" || format == "svgz")
-        return false;
-    return true;
-}
+// A reader over whole image data; not valid when the data is no raster image.
+struct Source {
+    QBuffer buffer;
+    QImageReader reader;
+    bool valid = false;
+
+    explicit Source(const QByteArray &data)
+    {
+        ImageTools::raiseAllocationLimit();
+        buffer.setData(data);
+        if (data.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+            return;
+        reader.setDevice(&buffer);
+        reader.setDecideFormatFromContent(true);
+        const QByteArray format = reader.format().toLower();
+        valid = !format.isEmpty() && format != "svg" && format != "svgz";
+    }
+};
 
 // A copy of the pixels without the decoder's text metadata.
 QImage withoutMetadata(const QImage &image)
@@ -91,11 +96,10 @@ bool ImageTools::isGIF(const QByteArray &data)
 
 QSize ImageTools::pixelSize(const QByteArray &data)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    QImageReader reader;
-    if (!openReader(reader, buffer))
+    Source source(data);
+    if (!source.valid)
         return {0, 0};
+    QImageReader &reader = source.reader;
     QSize size = reader.size();
     if (!size.isValid()) {
         // Some codecs only know the size after decoding.
@@ -109,11 +113,10 @@ std::optional<QByteArray> ImageTools::png(const QByteArray &data)
 {
     if (isPNG(data))
         return data;
-    QBuffer buffer;
-    buffer.setData(data);
-    QImageReader reader;
-    if (!openReader(reader, buffer))
+    Source source(data);
+    if (!source.valid)
         return std::nullopt;
+    QImageReader &reader = source.reader;
     // Decodes the first frame at full size, upright by its orientation.
     reader.setAutoTransform(true);
     const QImage image = reader.read();
@@ -126,11 +129,10 @@ std::optional<QByteArray> ImageTools::jpegThumbnail(const QByteArray &data, int 
 {
     if (maxPixel < 1)
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(data);
-    QImageReader reader;
-    if (!openReader(reader, buffer))
+    Source source(data);
+    if (!source.valid)
         return std::nullopt;
+    QImageReader &reader = source.reader;
     reader.setAutoTransform(true);
     // The scaled size applies before the rotation, so it is worked out from
     // the stored size; the longer side is the same either way.
