@@ -21,35 +21,99 @@ bool isXMLSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool hasByteOrderMark(const QByteArray &bytes)
+bool hasUTF16Or32Mark(const QByteArray &bytes)
 {
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
+    return bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
+}
+
+// The encoding the XML declaration names, or an empty array. `end` receives the
+// offset just past the declaration (0 when there is none).
+QByteArray declaredEncoding(const QByteArray &bytes, qsizetype &end)
+{
+    end = 0;
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype close = bytes.indexOf("?>");
+    if (close < 0)
+        return {};
+    end = close + 2;
+    const QByteArray declaration = bytes.left(close);
+    qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return {};
+    at += 8;
+    while (at < declaration.size() && (isXMLSpace(declaration[at]) || declaration[at] == '='))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const qsizetype valueEnd = declaration.indexOf(declaration[at], at + 1);
+    return valueEnd < 0 ? QByteArray() : declaration.mid(at + 1, valueEnd - at - 1);
+}
+
+// The offset of the first byte that does not begin a well-formed UTF-8
+// sequence, or -1 when every byte does.
+qsizetype firstInvalidUTF8(const QByteArray &bytes)
+{
+    if (bytes.isValidUtf8())
+        return -1;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = data[i];
+        int length = 0;
+        char32_t minimum = 0;
+        char32_t value = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, minimum = 0x80, value = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, minimum = 0x800, value = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, minimum = 0x10000, value = lead & 0x07;
+        } else {
+            return i;
+        }
+        if (i + length > size)
+            return i;
+        for (int k = 1; k < length; ++k) {
+            if ((data[i + k] & 0xC0) != 0x80)
+                return i;
+            value = (value << 6) | (data[i + k] & 0x3F);
+        }
+        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return i;
+        i += length;
+    }
+    return -1;
 }
 
 // What the XML reader can take: no white space before the declaration (the
-// reader refuses it), and a document that declares no encoding and is not
+// reader refuses it); a UTF-8 document cut just before its first malformed
+// byte, since the reader drops the entries of the whole block it was decoding
+// when it meets one; and a document that declares no encoding and is not
 // UTF-8 read as Windows-1252, the superset of Latin-1 that such sites mean.
 QByteArray prepared(const QByteArray &document)
 {
-    if (hasByteOrderMark(document))
+    if (hasUTF16Or32Mark(document))
         return document;
-    qsizetype start = 0;
+    const bool utf8Mark = document.startsWith("\xEF\xBB\xBF");
+    qsizetype start = utf8Mark ? 3 : 0;
     while (start < document.size() && isXMLSpace(document[start]))
         ++start;
     QByteArray bytes = document.mid(start);
 
     qsizetype declarationEnd = 0;
-    if (bytes.startsWith("<?xml")) {
-        const qsizetype close = bytes.indexOf("?>");
-        if (close < 0)
-            return bytes;
-        if (bytes.left(close).contains("encoding"))
-            return bytes;
-        declarationEnd = close + 2;
+    const QByteArray encoding = declaredEncoding(bytes, declarationEnd).toLower();
+    if (encoding.isEmpty() && !utf8Mark && !bytes.isValidUtf8())
+        return QByteArray(R"(<?xml version="1.0" encoding="windows-1252"?>)") + bytes.mid(declarationEnd);
+    if (encoding.isEmpty() || encoding == "utf-8" || encoding == "utf8") {
+        const qsizetype invalid = firstInvalidUTF8(bytes);
+        if (invalid >= 0)
+            bytes.truncate(invalid);
     }
-    if (bytes.isValidUtf8())
-        return bytes;
-    return QByteArray(R"(<?xml version="1.0" encoding="windows-1252"?>)") + bytes.mid(declarationEnd);
+    return bytes;
 }
 
 bool isFeedRoot(const QString &name)
