@@ -1,0 +1,98 @@
+#include "ClipboardMonitor.h"
+
+#include "ActiveApplicationSource.h"
+#include "CaptureSettings.h"
+#include "ClipboardReader.h"
+#include "LibraryStore.h"
+#include "Pasteboard.h"
+#include "SnipService.h"
+
+ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, LibraryStore &library, CaptureSettings &settings,
+                                   ActiveApplicationSource &apps, QObject *parent)
+    : QObject(parent),
+      pasteboard_(pasteboard),
+      library_(library),
+      settings_(settings),
+      activeApps_(apps),
+      // A change made before we started is never captured.
+      lastChangeCount_(pasteboard.changeCount())
+{
+}
+
+void ClipboardMonitor::start()
+{
+    if (timer_)
+        return;
+    if (auto front = activeApps_.frontmost())
+        recentApps_ = {*front};
+    connect(&activeApps_, &ActiveApplicationSource::activated, this,
+            [this](const RunningApplication &app) { recentApps_.append(app); });
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(300);
+    // Coarse timers may fire up to 5 % late: well within 80 ms.
+    timer_->setTimerType(Qt::CoarseTimer);
+    connect(timer_, &QTimer::timeout, this, &ClipboardMonitor::tick);
+    timer_->start();
+}
+
+void ClipboardMonitor::recordOwnWrite()
+{
+    ownChangeCount_ = pasteboard_.changeCount();
+}
+
+void ClipboardMonitor::tick()
+{
+    // The snip's own clipboard traffic is examined after it, when its
+    // change has been recorded as ours.
+    if (snipper_ && snipper_->running())
+        return;
+    const QList<RunningApplication> apps = recentApps_;
+    // The app in front now opens the next poll's list.
+    if (!apps.isEmpty())
+        recentApps_ = {apps.last()};
+    processChanges(apps);
+}
+
+void ClipboardMonitor::processChanges(const QList<RunningApplication> &apps)
+{
+    const qint64 count = pasteboard_.changeCount();
+    if (count == lastChangeCount_)
+        return;
+    // From here on this change is consumed, whatever the checks say.
+    lastChangeCount_ = count;
+
+    // On X11 the owner-change event of our own write may arrive after the
+    // count was recorded; owning the clipboard says the same.
+    if (count == ownChangeCount_ || pasteboard_.ownsContent())
+        return;
+    if (settings_.paused())
+        return;
+    if (!settings_.anyClipboardCapture())
+        return;
+    if (apps.isEmpty())
+        return;
+
+    const std::optional<QString> own = RunningApplication::ownBundleID();
+    const QSet<QString> &always = CaptureSettings::alwaysExcluded();
+    const QList<ExcludedApp> excluded = settings_.excludedApps();
+    // Every application that was in front during the interval must pass.
+    for (const RunningApplication &app : apps) {
+        if (!app.bundleID)
+            return;
+        const QString &id = *app.bundleID;
+        if (own && id == *own)
+            return;
+        if (always.contains(id))
+            return;
+        for (const ExcludedApp &e : excluded)
+            if (e.bundleID == id)
+                return;
+    }
+
+    auto content = ClipboardReader::read(pasteboard_, settings_.captureImages(), settings_.captureLinks(),
+                                         settings_.captureText());
+    if (!content)
+        return;
+    library_.ingest(*content, CaptureMethod::clipboard, apps.first(), false, std::nullopt);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "RunningApplication.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class ActiveApplicationSource;
+class CaptureSettings;
+class LibraryStore;
+class Pasteboard;
+class SnipService;
+
+// Watches the clipboard and turns what the user copies in other
+// applications into library items, for the kinds switched on. Polls the
+// change count and, between polls, records which applications became
+// active, so a copy can be tied to its source and refused when any
+// application involved is excluded. Main thread only.
+class ClipboardMonitor : public QObject {
+    Q_OBJECT
+public:
+    ClipboardMonitor(Pasteboard &pasteboard, LibraryStore &library, CaptureSettings &settings,
+                     ActiveApplicationSource &apps, QObject *parent = nullptr);
+
+    // Records the frontmost application, follows activations and starts the
+    // 0.3-second poll. Called once.
+    void start();
+
+    // The change count of our own latest clipboard write.
+    qint64 ownChangeCount() const { return ownChangeCount_; }
+    void setOwnChangeCount(qint64 count) { ownChangeCount_ = count; }
+    // Marks the clipboard's current content as our own write.
+    void recordOwnWrite();
+
+    // While this service runs a snip, polls do nothing: the snip's picture
+    // is never taken as a clipboard capture.
+    void setSnipService(SnipService *snipper) { snipper_ = snipper; }
+
+    // One poll; the timer calls it.
+    void tick();
+
+    QList<RunningApplication> recentApps() const { return recentApps_; }
+
+private:
+    void processChanges(const QList<RunningApplication> &apps);
+
+    Pasteboard &pasteboard_;
+    LibraryStore &library_;
+    CaptureSettings &settings_;
+    ActiveApplicationSource &activeApps_;
+    qint64 lastChangeCount_;
+    QTimer *timer_ = nullptr;
+    QList<RunningApplication> recentApps_;
+    qint64 ownChangeCount_ = -1;
+    QPointer<SnipService> snipper_;
+};

@@ -1,0 +1,164 @@
+#include "SnipService.h"
+
+#include "ActiveApplicationSource.h"
+#include "AppServices.h"
+#include "ClipboardReader.h"
+#include "ImageTools.h"
+#include "LibraryStore.h"
+#include "OutsideFile.h"
+#include "Pasteboard.h"
+#include "ScreenCapture.h"
+#include "SnipCropView.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageWriter>
+#include <QMimeData>
+
+namespace {
+// A screenshot of an 8K screen stays well below this.
+constexpr qint64 maxSnipFileBytes = 400'000'000;
+} // namespace
+
+SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> capture, ActiveApplicationSource *apps,
+                         Pasteboard *pasteboard, QObject *parent)
+    : QObject(parent),
+      library_(library),
+      capture_(capture ? std::move(capture) : ScreenCapture::create()),
+      apps_(apps),
+      pasteboard_(pasteboard ? *pasteboard : Pasteboard::general())
+{
+    if (!apps_) {
+        ownApps_ = ActiveApplicationSource::create();
+        apps_ = ownApps_.get();
+    }
+    selectRegion = [](const QImage &image, QScreen *screen) { return SnipCropView::select(image, screen); };
+
+    connect(capture_.get(), &ScreenCapture::screenGrabbed, this, &SnipService::cropAndStore);
+    connect(capture_.get(), &ScreenCapture::fileWritten, this, [this](const QString &path) { finish(path); });
+    connect(capture_.get(), &ScreenCapture::cancelled, this, [this] { finish(std::nullopt); });
+    connect(capture_.get(), &ScreenCapture::failed, this, [this](const QString &description, bool declined) {
+        close();
+        report(description, declined);
+    });
+    // A snip still open when the application quits leaves no file behind.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!pendingFile_.isEmpty())
+                QFile::remove(pendingFile_);
+        });
+}
+
+SnipService::~SnipService()
+{
+    if (!pendingFile_.isEmpty())
+        QFile::remove(pendingFile_);
+}
+
+QString SnipService::declinedMessage()
+{
+    return QStringLiteral(
+        "The desktop is not allowing Trovella to capture the screen. Open your desktop’s privacy settings for "
+        "screenshots, allow Trovella to take them, then quit and reopen Trovella.");
+}
+
+void SnipService::setRunning(bool running)
+{
+    if (running_ == running)
+        return;
+    running_ = running;
+    emit runningChanged();
+}
+
+void SnipService::snip()
+{
+    if (running_)
+        return;
+    pickerSource_ = apps_->frontmost();
+    clipboardBefore_ = pasteboard_.changeCount();
+    setRunning(true);
+    capture_->start();
+}
+
+void SnipService::close()
+{
+    pickerSource_.reset();
+    setRunning(false);
+}
+
+void SnipService::store(const QByteArray &data)
+{
+    if (library_.onOwnPasteboardWrite)
+        library_.onOwnPasteboardWrite();
+    library_.ingest(ClipContent::image(data), CaptureMethod::snip, pickerSource_, true);
+}
+
+void SnipService::cropAndStore(const QImage &image, QScreen *screen)
+{
+    const std::optional<QImage> cropped = selectRegion ? selectRegion(image, screen) : std::nullopt;
+    if (cropped && !cropped->isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (QImageWriter(&buffer, "png").write(*cropped) && !png.isEmpty()) {
+            auto *mime = new QMimeData;
+            mime->setData(QStringLiteral("image/png"), png);
+            pasteboard_.setMimeData(mime);
+            store(png);
+        }
+    }
+    close();
+}
+
+void SnipService::finish(const std::optional<QString> &file)
+{
+    if (file)
+        pendingFile_ = *file;
+    setRunning(false);
+
+    QByteArray data;
+    if (file) {
+        OutsideFile::Result r = OutsideFile::read(*file, maxSnipFileBytes);
+        if (r.status == OutsideFile::Status::ok)
+            data = std::move(r.bytes);
+    }
+    if (!data.isEmpty()) {
+        // The clipboard gets PNG, whatever the desktop wrote.
+        const QByteArray png = ImageTools::isPNG(data) ? data : ImageTools::png(data).value_or(QByteArray());
+        if (!png.isEmpty()) {
+            auto *mime = new QMimeData;
+            mime->setData(QStringLiteral("image/png"), png);
+            pasteboard_.setMimeData(mime);
+        }
+        store(data);
+    } else if (pasteboard_.changeCount() != clipboardBefore_) {
+        // The user sent the picture to the clipboard: take it as it is,
+        // unless the clipboard holds text or files (copied meanwhile).
+        const QStringList types = pasteboard_.formats();
+        const bool hasStringOrFile = std::any_of(types.begin(), types.end(), [](const QString &t) {
+            return t == u"text/plain" || t.startsWith(u"text/plain;") || t == u"text/uri-list";
+        });
+        if (!hasStringOrFile) {
+            std::optional<QByteArray> picture = pasteboard_.data(QStringLiteral("image/png"));
+            if (!picture)
+                picture = pasteboard_.data(QStringLiteral("image/tiff"));
+            if (picture && !picture->isEmpty() && picture->size() <= ClipboardReader::maxPictureBytes)
+                store(*picture);
+        }
+    }
+
+    if (!pendingFile_.isEmpty()) {
+        QFile::remove(pendingFile_);
+        pendingFile_.clear();
+    }
+    pickerSource_.reset();
+}
+
+void SnipService::report(const QString &description, bool declined)
+{
+    library_.setErrorMessage(declined ? declinedMessage()
+                                      : QStringLiteral("Trovella could not take a snip. ") + description);
+    AppServices::shared().showLibrary();
+}

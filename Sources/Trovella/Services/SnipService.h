@@ -1,0 +1,68 @@
+#pragma once
+
+#include "RunningApplication.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ActiveApplicationSource;
+class LibraryStore;
+class Pasteboard;
+class QScreen;
+class ScreenCapture;
+
+// Takes one region snip of the screen and hands the picture to the library
+// as a selected snip. X11: the screen under the pointer is grabbed and the
+// region chosen in the crop panel. Wayland: the desktop's screenshot portal
+// chooses the region and writes a file. Either way the picture ends on the
+// clipboard as our own write. Main thread only; one snip at a time.
+class SnipService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+public:
+    // Absent layers are the ones for the running session.
+    SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> capture = nullptr,
+                ActiveApplicationSource *apps = nullptr, Pasteboard *pasteboard = nullptr, QObject *parent = nullptr);
+    ~SnipService() override;
+
+    // Starts one snip unless one is running; returns at once.
+    void snip();
+
+    bool running() const { return running_; }
+    // The app that was in front when the running snip began.
+    std::optional<RunningApplication> pickerSource() const { return pickerSource_; }
+
+    // The region step over a grabbed screen; the crop panel by default.
+    std::function<std::optional<QImage>(const QImage &, QScreen *)> selectRegion;
+
+    // The message shown when the desktop refuses screen capture.
+    static QString declinedMessage();
+
+signals:
+    void runningChanged();
+
+private:
+    void setRunning(bool running);
+    void cropAndStore(const QImage &image, QScreen *screen);
+    void finish(const std::optional<QString> &file);
+    void report(const QString &description, bool declined);
+    void close();
+    void store(const QByteArray &data);
+
+    LibraryStore &library_;
+    std::unique_ptr<ScreenCapture> capture_;
+    ActiveApplicationSource *apps_;
+    std::unique_ptr<ActiveApplicationSource> ownApps_;
+    Pasteboard &pasteboard_;
+
+    std::optional<RunningApplication> pickerSource_;
+    bool running_ = false;
+    qint64 clipboardBefore_ = 0;
+    // A file the desktop wrote for the running snip, removed on every road.
+    QString pendingFile_;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Database.h"
+#include "FakeTextRecognizer.h"
+#include "FakeWorkspace.h"
+#include "LibraryStore.h"
+#include "Pasteboard.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A library in a temporary folder with a fake clipboard and workspace.
+struct TestLibrary {
+    QTemporaryDir dir;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<QSettings> defaults;
+
+    TestLibrary()
+    {
+        qputenv("TROVELLA_HOME", dir.path().toUtf8());
+        qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+        db = std::make_unique<Database>(dir.filePath(QStringLiteral("trovella.sqlite")));
+        LibraryStore::Platform platform;
+        platform.workspace = &workspace;
+        platform.recognizer = std::make_shared<FakeTextRecognizer>();
+        store = std::make_unique<LibraryStore>(*db, pasteboard, platform);
+        defaults = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+    }
+    ~TestLibrary()
+    {
+        store->shutdown();
+    }
+
+    // Every ingest queued so far has been stored: the ingest thread keeps
+    // order, so once a marker ingested last is in the database the others
+    // are too; their main-thread halves were queued before the marker's.
+    void settle()
+    {
+        const QString marker = QStringLiteral("settle marker ") + QString::number(++markers);
+        QSignalSpy finished(store.get(), &LibraryStore::ingestFinished);
+        store->ingest(ClipContent::text(marker), CaptureMethod::manual, std::nullopt, false);
+        const auto stored = [&] {
+            const QList<Item> items = allItems();
+            return std::any_of(items.begin(), items.end(), [&](const Item &i) { return i.text == marker; });
+        };
+        QTRY_VERIFY(stored());
+        QTRY_VERIFY(!finished.isEmpty());
+        QTest::qWait(20);
+        for (const Item &i : allItems())
+            if (i.text == marker)
+                db->deleteItem(i.id);
+        store->reload();
+    }
+
+    QList<Item> allItems() const { return db->items(ItemFilter::all, QString(), 1000); }
+
+    int markers = 0;
+};
