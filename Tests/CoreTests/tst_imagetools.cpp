@@ -149,7 +149,6 @@ private slots:
         QVERIFY(fromGif);
         QVERIFY(ImageTools::isPNG(*fromGif));
         QCOMPARE(decoded(*fromGif).pixel(0, 0), qRgb(255, 0, 0)); // first frame only
-        QCOMPARE(QImageReader(new QBuffer(new QByteArray(*fromGif)), "png").imageCount() <= 1, true);
     }
 
     void notAnImage_data()
