@@ -28,8 +28,8 @@ void paintCompactIcon(QPainter &painter, const QRectF &rect, TrovellaIcon icon, 
     paintIcon(painter, icon, iconRect, tint);
 }
 
-// Lays out at most `maxLines` lines of `text` into `width`; the last line
-// ends in "…" when text remains. Returns the bottom of the last line.
+// Draws at most `maxLines` lines of `text` wrapped into `width`, as many as
+// fit above `bottom`; the last line ends in "…" when text remains.
 void paintLines(QPainter &painter, const QString &text, const QFont &font, const QPointF &origin,
                 qreal width, qreal bottom, int maxLines, qreal extraSpacing)
 {
@@ -38,28 +38,28 @@ void paintLines(QPainter &painter, const QString &text, const QFont &font, const
     QTextLayout layout(text, font);
     layout.setTextOption(option);
     layout.beginLayout();
-    const QFontMetricsF metrics(font);
-    qreal y = origin.y();
-    for (int n = 0; n < maxLines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+    QList<QTextLine> lines;
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (y + line.height() > bottom + 0.5)
+        line.setPosition(QPointF(0, y));
+        if (lines.size() == maxLines || origin.y() + y + line.height() > bottom + 0.5)
             break;
-        const bool last = n == maxLines - 1;
-        const qsizetype end = line.textStart() + line.textLength();
-        if (last && end < text.size()) {
-            QString rest = text.mid(line.textStart()).simplified();
-            painter.drawText(QPointF(origin.x(), y + line.ascent()),
-                             metrics.elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        line.setPosition(QPointF(0, y - origin.y()));
-        line.draw(&painter, QPointF(origin.x(), origin.y()));
+        lines << line;
         y += line.height() + extraSpacing;
     }
     layout.endLayout();
+    if (lines.isEmpty())
+        return;
+    const QTextLine last = lines.last();
+    const bool cut = last.textStart() + last.textLength() < text.size();
+    for (qsizetype i = 0; i < lines.size() - (cut ? 1 : 0); ++i)
+        lines[i].draw(&painter, origin);
+    if (cut) {
+        const QString rest = text.mid(last.textStart()).simplified();
+        painter.drawText(QPointF(origin.x(), origin.y() + last.y() + last.ascent()),
+                         QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+    }
 }
 
 void paintImage(QPainter &painter, const QRectF &rect, const Item &, bool crop, const Look &look,

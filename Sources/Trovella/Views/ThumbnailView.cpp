@@ -1,28 +1,10 @@
 #include "ThumbnailView.h"
 
+#include "ThumbnailCache.h"
+
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
-#include <QtConcurrent>
-
-namespace {
-
-QImage loadPicture(const Item &item)
-{
-    for (const auto &path : {item.thumbPath(), item.assetPath()}) {
-        if (!path)
-            continue;
-        QImageReader reader(*path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return image;
-    }
-    return QImage();
-}
-
-} // namespace
 
 ThumbnailView::ThumbnailView(const Item &item, ContentMode mode, QWidget *parent)
     : QWidget(parent), item_(item), mode_(mode)
@@ -48,14 +30,15 @@ void ThumbnailView::setContentMode(ContentMode mode)
 
 QImage ThumbnailView::image() const
 {
+    // A picture seen before shows at once, without a blank frame.
+    if (image_.isNull())
+        return ThumbnailCache::shared().cached(item_.id).value_or(QImage());
     return image_;
 }
 
 void ThumbnailView::load()
 {
     const quint64 generation = ++generation_;
-    if (item_.kind != ItemKind::image)
-        return;
     QPointer<ThumbnailView> self(this);
     auto *watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [self, watcher, generation] {
@@ -66,7 +49,7 @@ void ThumbnailView::load()
         self->update();
         emit self->loaded();
     });
-    watcher->setFuture(QtConcurrent::run(loadPicture, item_));
+    watcher->setFuture(ThumbnailCache::shared().image(item_));
 }
 
 void ThumbnailView::paint(QPainter &painter, const QRectF &rect, const QImage &image, ContentMode mode)
