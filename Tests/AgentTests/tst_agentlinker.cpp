@@ -661,6 +661,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("folder") << "folder";
         QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link loop") << "loop";
         QTest::newRow("no read permission") << "unreadable";
     }
 
@@ -675,6 +676,8 @@ private slots:
             QVERIFY(QDir().mkpath(file));
         } else if (kind == "fifo") {
             QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        } else if (kind == "loop") {
+            QVERIFY(::symlink(native.constData(), native.constData()) == 0);
         } else {
             QVERIFY(writeFile(file, "{\"mcpServers\":{\"other\":{}}}"));
             QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
@@ -694,6 +697,8 @@ private slots:
             QVERIFY(S_ISDIR(info.st_mode));
         else if (kind == "fifo")
             QVERIFY(S_ISFIFO(info.st_mode));
+        else if (kind == "loop")
+            QVERIFY(S_ISLNK(info.st_mode));
         else {
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
             QCOMPARE(readFile(file), QByteArray("{\"mcpServers\":{\"other\":{}}}"));
