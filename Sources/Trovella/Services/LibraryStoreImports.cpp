@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace {
 
@@ -152,9 +151,11 @@ void LibraryStore::importShare(const QUrl &url)
         ingest(ClipContent::image(std::move(file.bytes)), CaptureMethod::manual, std::nullopt, true);
         return;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.bytes);
-    if (decoder.hasError()) {
+    // Invalid sequences decode to U+FFFD and do not survive the way back
+    // (a leading byte-order mark is dropped by the decoder).
+    const QByteArray body = file.bytes.startsWith("\xEF\xBB\xBF") ? file.bytes.mid(3) : file.bytes;
+    const QString text = QString::fromUtf8(body);
+    if (text.toUtf8() != body) {
         report(what, corruptText(name));
         return;
     }

@@ -1,0 +1,214 @@
+#include "CaptureFixtures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray pngBytes(int w, int h, QColor color = Qt::blue)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+} // namespace
+
+class TestImports : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir files;
+
+    QUrl file(const QString &name, const QByteArray &bytes, qint64 padTo = -1)
+    {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture");
+        f.write(bytes);
+        f.close();
+        // Trailing zeros after a PNG's end are ignored by decoders; the
+        // file stays sparse on disk.
+        if (padTo >= 0 && !f.resize(padTo))
+            qFatal("cannot size fixture");
+        return QUrl::fromLocalFile(path);
+    }
+    QUrl fifo(const QString &name)
+    {
+        const QString path = files.filePath(name);
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+        return QUrl::fromLocalFile(path);
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void importFiles_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("beeps");
+
+        const QUrl good = file(QStringLiteral("holiday.2024.final.png"), pngBytes(4, 3));
+        const QUrl zero = file(QStringLiteral("empty.png"), {});
+        const QUrl svg = file(QStringLiteral("logo.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>");
+        const QUrl broken = file(QStringLiteral("broken.jpg"), "not a jpeg");
+        const QUrl text = file(QStringLiteral("notes.txt"), "hello");
+        const QUrl missing = QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.png")));
+        const QUrl pipe = fifo(QStringLiteral("pipe.png"));
+
+        QTest::newRow("one png, several dots") << QList<QUrl>{good} << QStringList{"holiday.2024.final"} << QString()
+                                               << 0;
+        QTest::newRow("four of five fail")
+            << QList<QUrl>{zero, svg, broken, missing, file(QStringLiteral("ok.png"), pngBytes(2, 2, Qt::red))}
+            << QStringList{"ok"}
+            << QStringLiteral("Trovella could not read “empty.png”, “logo.svg”, and “broken.jpg” and 1 more as an "
+                              "image. Files over 60 MB and vector images are not supported.")
+            << 0;
+        QTest::newRow("a fifo is rejected, not waited on")
+            << QList<QUrl>{pipe} << QStringList()
+            << QStringLiteral("Trovella could not read “pipe.png” as an image. Files over 60 MB and vector images "
+                              "are not supported.")
+            << 0;
+        QTest::newRow("only a text file") << QList<QUrl>{text} << QStringList() << QString() << 1;
+        QTest::newRow("nothing") << QList<QUrl>{} << QStringList() << QString() << 1;
+    }
+    void importFiles()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, message);
+        QFETCH(int, beeps);
+
+        TestLibrary lib;
+        lib.store->importFiles(urls);
+        lib.settle();
+        QStringList stored;
+        for (const Item &i : lib.allItems())
+            stored << i.title;
+        QCOMPARE(stored, titles);
+        QCOMPARE(lib.store->errorMessage(), message);
+        QCOMPARE(lib.workspace.beeps, beeps);
+        if (!titles.isEmpty())
+            QCOMPARE(lib.store->selectedID(), lib.allItems().first().id);
+    }
+
+    void importSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("59,999,999 bytes") << qint64(59'999'999) << true;
+        QTest::newRow("60,000,000 bytes") << qint64(60'000'000) << false;
+    }
+    void importSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, imported);
+        TestLibrary lib;
+        lib.store->importFiles({file(QStringLiteral("padded.png"), pngBytes(5, 5), size)});
+        lib.settle();
+        QCOMPARE(lib.allItems().size(), imported ? 1 : 0);
+        QCOMPARE(lib.store->errorMessage().isEmpty(), imported);
+    }
+
+    void importShare_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+
+        const QString tooLarge = QStringLiteral("Trovella could not read the shared item. The file “%1” couldn’t be "
+                                                "opened because it is too large.");
+        QTest::newRow("image of 59,999,999 bytes")
+            << file(QStringLiteral("a.trovellaimage"), pngBytes(6, 6), 59'999'999) << "image" << QString();
+        QTest::newRow("image of 60,000,000 bytes")
+            << file(QStringLiteral("b.trovellaimage"), pngBytes(6, 6), 60'000'000) << "" << tooLarge.arg("b.trovellaimage");
+        QTest::newRow("empty") << file(QStringLiteral("c.trovellatext"), {}) << "" << tooLarge.arg("c.trovellatext");
+        QTest::newRow("a fifo") << fifo(QStringLiteral("d.trovellatext")) << "" << tooLarge.arg("d.trovellatext");
+        QTest::newRow("address") << file(QStringLiteral("e.trovellatext"), "https://example.com/x") << "link"
+                                 << QString();
+        QTest::newRow("address and line break is text")
+            << file(QStringLiteral("f.trovellatext"), "https://example.com/x\n") << "text" << QString();
+        QTest::newRow("not utf-8") << file(QStringLiteral("g.trovellatext"), "caf\xe9") << ""
+                                   << QStringLiteral("Trovella could not read the shared item. The file "
+                                                     "“g.trovellatext” couldn’t be opened because it isn’t in the "
+                                                     "correct format.");
+        QTest::newRow("missing") << QUrl::fromLocalFile(files.filePath(QStringLiteral("h.trovellatext"))) << ""
+                                 << QStringLiteral("Trovella could not read the shared item. The file "
+                                                   "“h.trovellatext” couldn’t be opened. No such file or directory");
+    }
+    void importShare()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+
+        TestLibrary lib;
+        lib.store->importShare(url);
+        lib.settle();
+        const QList<Item> items = lib.allItems();
+        QCOMPARE(items.isEmpty() ? QString() : rawValue(items.first().kind), kind);
+        QCOMPARE(lib.store->errorMessage(), message);
+        if (kind == u"text")
+            QCOMPARE(items.first().text, QStringLiteral("https://example.com/x\n"));
+        // The hand-off file is left where it is.
+        if (!message.contains(u"No such file"))
+            QVERIFY(QFileInfo::exists(url.toLocalFile()));
+    }
+
+    void saveClipboard()
+    {
+        TestLibrary lib;
+        lib.pasteboard.setContent({{QStringLiteral("text/plain"), "a password"},
+                                   {QStringLiteral("x-kde-passwordManagerHint"), "secret"}});
+        lib.store->saveClipboard();
+        QCOMPARE(lib.workspace.beeps, 1);
+
+        lib.pasteboard.setContent({{QStringLiteral("text/plain"), "worth keeping"}});
+        lib.store->saveClipboard();
+        lib.settle();
+        QCOMPARE(lib.workspace.beeps, 1);
+        const QList<Item> items = lib.allItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().method, CaptureMethod::manual);
+        QCOMPARE(lib.store->selectedID(), items.first().id);
+    }
+
+    void handleDrop()
+    {
+        TestLibrary lib;
+        QVERIFY(!lib.store->handleDrop({}));
+
+        QMimeData link;
+        link.setUrls({QUrl(QStringLiteral("https://example.com/dropped"))});
+        QMimeData words;
+        words.setText(QStringLiteral("  dropped words \n"));
+        QMimeData image;
+        image.setUrls({file(QStringLiteral("dropped.png"), pngBytes(3, 3, Qt::green))});
+        QList<LibraryStore::DropItem> items = LibraryStore::dropItems(link) + LibraryStore::dropItems(words)
+                                              + LibraryStore::dropItems(image);
+        QCOMPARE(items.size(), 3);
+        QVERIFY(lib.store->handleDrop(items));
+        // Nothing is stored before the loads come back.
+        QVERIFY(lib.allItems().isEmpty());
+        lib.settle();
+        QStringList got;
+        for (const Item &i : lib.allItems())
+            got << rawValue(i.kind) + u':' + (i.kind == ItemKind::image ? i.title : i.text);
+        got.sort();
+        QCOMPARE(got, (QStringList{"image:dropped", "link:https://example.com/dropped", "text:dropped words"}));
+    }
+};
+
+QTEST_MAIN(TestImports)
+#include "tst_imports.moc"
