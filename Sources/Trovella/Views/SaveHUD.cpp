@@ -1,6 +1,8 @@
 #include "SaveHUD.h"
 
+#include "AppServices.h"
 #include "Appearance.h"
+#include "LibraryStore.h"
 #include "LibraryPalette.h"
 #include "ThumbnailView.h"
 #include "TrovellaFont.h"
@@ -161,11 +163,13 @@ void SaveHUD::show(const Item &item)
 
     delete panel_->findChild<HUDView *>(QString(), Qt::FindDirectChildrenOnly);
     QPointer<SaveHUD> self(this);
-    auto *view = new HUDView(item, [self, item] {
-        if (self) {
+    const QString id = item.id;
+    auto *view = new HUDView(item, [self, id] {
+        if (self)
             self->hide();
-            self->open(item);
-        }
+        AppServices::shared().showLibrary();
+        if (auto *library = AppServices::shared().library)
+            library->reveal(id);
     }, panel_);
     view->move(0, 0);
     view->show();
@@ -205,10 +209,4 @@ void SaveHUD::hide()
             panel_->hide();
     });
     fade_->start();
-}
-
-void SaveHUD::open(const Item &item)
-{
-    if (openItem)
-        openItem(item);
 }

@@ -49,10 +49,6 @@ public:
     // The card's window once it has been shown.
     QWidget *panel() const { return panel_; }
 
-    // What a click does after hiding the card: bring the library forward and
-    // reveal the item. Set by the app at start-up.
-    std::function<void(const Item &)> openItem;
-
     static constexpr int dismissalMilliseconds = 2600;
     static constexpr int fadeInMilliseconds = 180;
     static constexpr int fadeOutMilliseconds = 250;
@@ -61,7 +57,6 @@ public:
 private:
     SaveHUD();
     void hide();
-    void open(const Item &item);
 
     QPointer<QWidget> panel_;
     QTimer *dismissal_;

@@ -1,0 +1,119 @@
+#include "AppServices.h"
+#include "SaveHUD.h"
+#include "TrovellaPaths.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+Item snip(const QString &id)
+{
+    Item item;
+    item.id = id;
+    item.kind = ItemKind::image;
+    item.method = CaptureMethod::snip;
+    item.title = QStringLiteral("Snip");
+    return item;
+}
+
+HUDView *cardView()
+{
+    QWidget *panel = SaveHUD::shared().panel();
+    return panel ? panel->findChild<HUDView *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+// Timings run on real timers; the margins are wide, the order is what is checked.
+class SaveHUDTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home_.isValid());
+        qputenv("TROVELLA_HOME", home_.path().toUtf8());
+        AppServices::shared().openLibraryWindow = [this] { ++opened_; };
+    }
+
+    void cleanup()
+    {
+        // Let any card finish hiding before the next case.
+        if (QWidget *panel = SaveHUD::shared().panel())
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
+    }
+
+    void placedInsideTheScreenCorner()
+    {
+        auto &hud = SaveHUD::shared();
+        QCOMPARE(hud.panel(), nullptr);
+        hud.show(snip(QStringLiteral("k222222222")));
+        QWidget *panel = hud.panel();
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->size(), QSize(320, 72));
+        QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(panel->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(panel->x() + panel->width(), visible.x() + visible.width() - 20);
+        QCOMPARE(panel->y() + panel->height(), visible.y() + visible.height() - 20);
+        // Fades in from transparent.
+        QVERIFY(panel->windowOpacity() < 1.0);
+        QTRY_COMPARE(panel->windowOpacity(), 1.0);
+    }
+
+    void aSecondShowRestartsTheTimer()
+    {
+        auto &hud = SaveHUD::shared();
+        QElapsedTimer clock;
+        clock.start();
+        hud.show(snip(QStringLiteral("k222222222")));
+        QWidget *panel = hud.panel();
+        QTest::qWait(1000);
+        hud.show(snip(QStringLiteral("k333333333")));
+        const qint64 second = clock.elapsed();
+        QCOMPARE(panel, hud.panel()); // one reused window
+        // Past 2.6 s after the first show the card for the second snip is still up.
+        QTest::qWait(int(2600 + 300 - clock.elapsed()));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->findChildren<HUDView *>().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 3000);
+        QVERIFY(clock.elapsed() >= second + 2600);
+    }
+
+    // A show while the card fades out must not be hidden by the end of that fade.
+    void showDuringFadeOutStays()
+    {
+        auto &hud = SaveHUD::shared();
+        hud.show(snip(QStringLiteral("k222222222")));
+        QWidget *panel = hud.panel();
+        QTRY_COMPARE(panel->windowOpacity(), 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->windowOpacity() < 0.9, 4000); // fading out
+        QVERIFY(panel->isVisible());
+        hud.show(snip(QStringLiteral("k333333333")));
+        QTest::qWait(600);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->windowOpacity(), 1.0);
+    }
+
+    void clickOpensTheLibrary()
+    {
+        auto &hud = SaveHUD::shared();
+        hud.show(snip(QStringLiteral("k222222222")));
+        const int before = opened_;
+        // The transparent rounded corner counts as the card.
+        QTest::mouseClick(cardView(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(opened_, before + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!hud.panel()->isVisible(), 1000);
+    }
+
+private:
+    QTemporaryDir home_;
+    int opened_ = 0;
+};
+
+QTEST_MAIN(SaveHUDTest)
+#include "tst_savehud.moc"
