@@ -1,0 +1,198 @@
+#include "ActiveApplicationSource.h"
+#include "AppServices.h"
+#include "CaptureFixtures.h"
+#include "ScreenCapture.h"
+#include "SnipService.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format = "PNG")
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
+
+QImage filled(int w, int h, QColor c)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+
+RunningApplication editor()
+{
+    RunningApplication a;
+    a.bundleID = QStringLiteral("org.gnome.TextEditor");
+    a.localizedName = QStringLiteral("Text Editor");
+    return a;
+}
+
+} // namespace
+
+class TestSnipService : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        TestLibrary lib;
+        FakeActiveApplicationSource apps;
+        FakeScreenCapture *capture = nullptr;
+        std::unique_ptr<SnipService> snipper;
+        int ownWrites = 0;
+        QList<QImage> shown;  // what the region step was given
+
+        Rig()
+        {
+            auto c = std::make_unique<FakeScreenCapture>();
+            capture = c.get();
+            snipper = std::make_unique<SnipService>(*lib.store, std::move(c), &apps, &lib.pasteboard);
+            lib.store->onOwnPasteboardWrite = [this] { ++ownWrites; };
+            apps.setFrontmost(editor());
+        }
+    };
+
+private slots:
+    void oneSnipAtATime()
+    {
+        Rig rig;
+        rig.snipper->snip();
+        QVERIFY(rig.snipper->running());
+        rig.snipper->snip();
+        QCOMPARE(rig.capture->starts(), 1);
+        rig.capture->cancel();
+        QVERIFY(!rig.snipper->running());
+        rig.snipper->snip();
+        QCOMPARE(rig.capture->starts(), 2);
+    }
+
+    void cropOfGrabbedScreen()
+    {
+        Rig rig;
+        rig.snipper->selectRegion = [&](const QImage &image, QScreen *) -> std::optional<QImage> {
+            rig.shown << image;
+            return image.copy(10, 20, 30, 40);
+        };
+        rig.snipper->snip();
+        // The app in front when the snip began is the source, not the one
+        // in front when the picture arrives.
+        RunningApplication other;
+        other.bundleID = QStringLiteral("firefox");
+        rig.apps.activate(other);
+        rig.capture->finishWithImage(filled(200, 100, Qt::darkCyan));
+        QVERIFY(!rig.snipper->running());
+        QVERIFY(!rig.snipper->pickerSource());
+        rig.lib.settle();
+
+        const QList<Item> items = rig.lib.allItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().method, CaptureMethod::snip);
+        QCOMPARE(QSize(int(items.first().width), int(items.first().height)), QSize(30, 40));
+        QCOMPARE(items.first().sourceApp, std::optional<QString>(QStringLiteral("Text Editor")));
+        QCOMPARE(rig.lib.store->selectedID(), items.first().id);
+        QCOMPARE(rig.ownWrites, 1);
+        QCOMPARE(rig.lib.pasteboard.formats(), QStringList{QStringLiteral("image/png")});
+        QFile asset(*items.first().assetPath());
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        QCOMPARE(*rig.lib.pasteboard.data(QStringLiteral("image/png")), asset.readAll());
+    }
+
+    void cancelledSelectionStoresNothing()
+    {
+        Rig rig;
+        rig.snipper->selectRegion = [](const QImage &, QScreen *) { return std::optional<QImage>(); };
+        rig.snipper->snip();
+        rig.capture->finishWithImage(filled(50, 50, Qt::red));
+        rig.lib.settle();
+        QVERIFY(rig.lib.allItems().isEmpty());
+        QCOMPARE(rig.lib.pasteboard.writes(), 0);
+        QVERIFY(!rig.snipper->running());
+    }
+
+    // What the desktop's screenshot tool left behind: a file, an empty
+    // file, nothing but a clipboard change, or nothing.
+    void desktopTool_data()
+    {
+        QTest::addColumn<QString>("file");       // "", "png", "empty"
+        QTest::addColumn<QString>("clipboard");  // "", "png", "tiff", "png+text"
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("clipboardWrites");
+
+        QTest::newRow("file written") << "png" << "" << true << 1;
+        QTest::newRow("empty file") << "empty" << "" << false << 0;
+        QTest::newRow("sent to the clipboard") << "" << "png" << true << 0;
+        QTest::newRow("sent to the clipboard as tiff") << "" << "tiff" << true << 0;
+        QTest::newRow("text copied meanwhile") << "" << "png+text" << false << 0;
+        QTest::newRow("cancelled") << "" << "" << false << 0;
+    }
+    void desktopTool()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, stored);
+        QFETCH(int, clipboardWrites);
+
+        Rig rig;
+        rig.snipper->snip();
+        const QImage picture = filled(12, 8, Qt::magenta);
+        if (clipboard == u"png")
+            rig.lib.pasteboard.setContent({{QStringLiteral("image/png"), encoded(picture)}});
+        else if (clipboard == u"tiff")
+            rig.lib.pasteboard.setContent({{QStringLiteral("image/tiff"), encoded(picture, "TIFF")}});
+        else if (clipboard == u"png+text")
+            rig.lib.pasteboard.setContent(
+                {{QStringLiteral("image/png"), encoded(picture)}, {QStringLiteral("text/plain"), "words"}});
+
+        const QString path = rig.lib.dir.filePath(QStringLiteral("shot.png"));
+        if (!file.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (file == u"png")
+                f.write(encoded(picture));
+            f.close();
+            rig.capture->finishWithFile(path);
+        } else {
+            rig.capture->cancel();
+        }
+        rig.lib.settle();
+
+        QCOMPARE(rig.lib.allItems().size(), stored ? 1 : 0);
+        QCOMPARE(rig.lib.pasteboard.writes(), clipboardWrites);
+        QCOMPARE(rig.ownWrites, stored ? 1 : 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!rig.snipper->running());
+        if (stored)
+            QCOMPARE(rig.lib.allItems().first().width, qint64(12));
+    }
+
+    void failuresAreShown_data()
+    {
+        QTest::addColumn<bool>("declined");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("declined") << true << SnipService::declinedMessage();
+        QTest::newRow("other") << false << QStringLiteral("Trovella could not take a snip. The portal went away.");
+    }
+    void failuresAreShown()
+    {
+        QFETCH(bool, declined);
+        QFETCH(QString, message);
+        Rig rig;
+        int opened = 0;
+        AppServices::shared().openLibraryWindow = [&] { ++opened; };
+        rig.snipper->snip();
+        rig.capture->fail(QStringLiteral("The portal went away."), declined);
+        QCOMPARE(rig.lib.store->errorMessage(), message);
+        QCOMPARE(opened, 1);
+        QVERIFY(!rig.snipper->running());
+        AppServices::shared().openLibraryWindow = nullptr;
+    }
+};
+
+QTEST_MAIN(TestSnipService)
+#include "tst_snipservice.moc"
