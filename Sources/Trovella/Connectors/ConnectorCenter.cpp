@@ -1,0 +1,378 @@
+#include "ConnectorCenter.h"
+
+#include "ConnectorRegistry.h"
+#include "ConnectorSecrets.h"
+#include "Database.h"
+#include "Hashing.h"
+#include "LibraryStore.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+
+namespace {
+
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+CancelFlag newFlag()
+{
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+} // namespace
+
+ConnectorCenter::ConnectorCenter(Database &db, LibraryStore *library, QObject *parent)
+    : ConnectorCenter(
+          db,
+          [library = QPointer<LibraryStore>(library)] {
+              if (library)
+                  library->reload();
+          },
+          &ConnectorRegistry::connector, parent)
+{
+}
+
+ConnectorCenter::ConnectorCenter(Database &db, std::function<void()> libraryChanged, ConnectorLookup lookup,
+                                 QObject *parent)
+    : QObject(parent), db_(db), libraryChanged_(std::move(libraryChanged)), lookup_(std::move(lookup)),
+      stopping_(newFlag())
+{
+    pool_.setMaxThreadCount(4);
+    try {
+        connections_ = db_.connections();
+    } catch (const std::exception &) {
+    }
+    if (auto *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, this, &ConnectorCenter::shutdown);
+}
+
+ConnectorCenter::~ConnectorCenter()
+{
+    shutdown();
+}
+
+QString ConnectorCenter::missingConnectorText()
+{
+    return QStringLiteral("This version of Trovella does not include this connector.");
+}
+
+void ConnectorCenter::shutdown()
+{
+    stopping_->store(true);
+    if (timer_)
+        timer_->stop();
+    for (const auto &flag : std::as_const(running_))
+        flag->store(true);
+    pool_.waitForDone();
+}
+
+void ConnectorCenter::runInPool(std::function<void()> work)
+{
+    if (!stopping_->load())
+        pool_.start(std::move(work));
+}
+
+void ConnectorCenter::start()
+{
+    if (timer_ || stopping_->load())
+        return;
+    syncAll();
+    timer_ = new QTimer(this);
+    timer_->setInterval(syncInterval * 1000);
+    timer_->setTimerType(Qt::VeryCoarseTimer);
+    QObject::connect(timer_, &QTimer::timeout, this, &ConnectorCenter::syncAll);
+    timer_->start();
+}
+
+void ConnectorCenter::syncAll()
+{
+    for (const Connection &connection : std::as_const(connections_)) {
+        if (connection.enabled)
+            sync(connection.id);
+    }
+}
+
+void ConnectorCenter::sync(const QString &id)
+{
+    if (stopping_->load() || running_.contains(id))
+        return;
+    const auto it = std::find_if(connections_.cbegin(), connections_.cend(),
+                                 [&](const Connection &connection) { return connection.id == id; });
+    if (it == connections_.cend())
+        return;
+    const Connection connection = *it;
+    const auto connector = lookup_(connection.typeID);
+    const CancelFlag cancel = newFlag();
+    running_.insert(id, cancel);
+    syncing_.insert(id);
+    emit syncingChanged();
+
+    Database *db = &db_;
+    runInPool([this, db, connection, connector, cancel] {
+        const SyncOutcome outcome = runSync(*db, connection, connector, cancel);
+        if (!outcome.cancelled) {
+            try {
+                db->setSyncResult(connection.id, now(), outcome.error);
+            } catch (const std::exception &) {
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, id = connection.id, outcome] { finishSync(id, outcome); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+ConnectorCenter::SyncOutcome ConnectorCenter::runSync(Database &db, const Connection &connection,
+                                                      const std::shared_ptr<const Connector> &connector,
+                                                      const CancelFlag &cancel)
+{
+    if (!connector)
+        return {missingConnectorText()};
+    SyncOutcome cancelled;
+    cancelled.cancelled = true;
+    try {
+        // Connectors without secret fields never reach the keyring.
+        const QMap<QString, QString> signIn =
+            connector->hasSecretFields() ? ConnectorSecrets::load(connection.id) : QMap<QString, QString>();
+        const QSet<QString> seen = db.seenKeys(connection.id);
+        ConnectorContext context = ConnectorContext::make(connection.config, signIn, seen);
+        context.cancel = cancel;
+        const QList<RemoteItem> entries = connector->fetch(context);
+        if (cancel->load())
+            return cancelled;
+
+        QList<ImportEntry> batch;
+        for (const RemoteItem &entry : entries) {
+            if (!seen.contains(entry.key))
+                batch.append({entry.key, item(db, entry, connection)});
+        }
+        return {std::nullopt, db.importItems(batch, connection.id)};
+    } catch (const ConnectorCancelled &) {
+        return cancelled;
+    } catch (const std::exception &error) {
+        // A removed connection's import fails on its missing row: not an error.
+        if (cancel->load())
+            return cancelled;
+        const QString text = QString::fromUtf8(error.what());
+        trovellaLog(QStringLiteral("Trovella: syncing ") + connection.name + QStringLiteral(" failed: ") + text);
+        return {text};
+    }
+}
+
+Item ConnectorCenter::item(Database &db, const RemoteItem &entry, const Connection &connection)
+{
+    const bool isLink = entry.content.kind == RemoteItem::Content::link;
+    const QString &text = entry.content.value;
+    Item item;
+    item.id = db.newItemID();
+    item.kind = isLink ? ItemKind::link : ItemKind::text;
+    item.method = CaptureMethod::connector;
+    item.createdAt = entry.date.value_or(now());
+    const QString title = entry.title.value_or(QString()).trimmed();
+    item.title = !title.isEmpty() ? title : isLink ? LibraryStore::linkTitle(text) : LibraryStore::textTitle(text);
+    item.text = text;
+    item.sourceApp = connection.name;
+    // The rule captured links and texts follow, so both make one item.
+    item.hash = Hashing::sha256((isLink ? QStringLiteral("link:") : QStringLiteral("text:")) + text);
+    item.ocrDone = true;
+    return item;
+}
+
+void ConnectorCenter::finishSync(const QString &id, const SyncOutcome &outcome)
+{
+    if (outcome.imported > 0 && libraryChanged_)
+        libraryChanged_();
+    running_.remove(id);
+    syncing_.remove(id);
+    emit syncingChanged();
+    reloadConnections();
+    if (resyncAfter_.remove(id))
+        sync(id);
+}
+
+void ConnectorCenter::reloadConnections()
+{
+    QList<Connection> fresh;
+    try {
+        fresh = db_.connections();
+    } catch (const std::exception &) {
+    }
+    if (fresh == connections_)
+        return;
+    connections_ = fresh;
+    emit connectionsChanged();
+}
+
+bool ConnectorCenter::usesKeyring(const QString &typeID) const
+{
+    // A connection of an unknown connector may still have a sign-in to clear.
+    const auto connector = lookup_(typeID);
+    return !connector || connector->hasSecretFields();
+}
+
+ConnectorCenter::Verified ConnectorCenter::verify(const Connector &connector, const QMap<QString, QString> &values,
+                                                  const std::optional<Connection> &existing,
+                                                  const CancelFlag &cancel)
+{
+    Verified verified;
+    const bool secrets = connector.hasSecretFields();
+    if (existing && secrets)
+        verified.signIn = ConnectorSecrets::load(existing->id);
+    for (const ConnectorField &field : connector.fields()) {
+        const QString value = values.value(field.key).trimmed();
+        if (!field.isSecret)
+            verified.config.insert(field.key, value);
+        else if (!value.isEmpty())
+            verified.signIn.insert(field.key, value);
+    }
+    ConnectorContext context = ConnectorContext::make(verified.config, verified.signIn);
+    context.cancel = cancel;
+    verified.account = connector.verify(context);
+    if (verified.account && verified.account->isEmpty())
+        verified.account.reset();
+    return verified;
+}
+
+void ConnectorCenter::connect(std::shared_ptr<const Connector> connector, const QString &name,
+                              const QMap<QString, QString> &values, const std::optional<Connection> &existing,
+                              Completion done)
+{
+    if (stopping_->load() || !connector)
+        return;
+    const CancelFlag cancel = stopping_;
+    runInPool([this, connector, name, values, existing, done, cancel] {
+        std::optional<Verified> verified;
+        std::optional<QString> error;
+        try {
+            verified = verify(*connector, values, existing, cancel);
+        } catch (const ConnectorCancelled &) {
+            return;
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, connector, name, existing, verified, error, done] {
+                if (error) {
+                    if (done)
+                        done(error);
+                    return;
+                }
+                finishVerify(connector, name, existing, *verified, done);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString ConnectorCenter::nameFor(const Connector &connector, const QString &typed,
+                                 const std::optional<QString> &account, const QString &id) const
+{
+    const QString trimmed = typed.trimmed();
+    if (!trimmed.isEmpty())
+        return trimmed;
+    const QString base = connector.defaultName(account);
+    const bool taken = std::any_of(connections_.cbegin(), connections_.cend(), [&](const Connection &other) {
+        return other.id != id && other.name == base;
+    });
+    return account && taken ? base + QStringLiteral(" (") + *account + QStringLiteral(")") : base;
+}
+
+void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &connector, const QString &name,
+                                   const std::optional<Connection> &existing, const Verified &verified,
+                                   Completion done)
+{
+    Connection connection;
+    if (existing) {
+        connection = *existing;
+    } else {
+        connection.id = QStringLiteral("c") + Item::newID();
+        connection.typeID = connector->id();
+        connection.enabled = true;
+        connection.createdAt = now();
+    }
+    connection.name = nameFor(*connector, name, verified.account, connection.id);
+    connection.config = verified.config;
+    connection.account = verified.account;
+
+    const bool secrets = connector->hasSecretFields();
+    const bool isNew = !existing;
+    Database *db = &db_;
+    runInPool([this, db, connection, signIn = verified.signIn, secrets, isNew, done] {
+        std::optional<QString> error;
+        try {
+            if (secrets)
+                ConnectorSecrets::save(signIn, connection.id);
+            try {
+                db->saveConnection(connection);
+            } catch (...) {
+                // A new connection leaves nothing behind.
+                if (isNew && secrets)
+                    ConnectorSecrets::remove(connection.id);
+                throw;
+            }
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, connection, error, done] { finishConnect(connection, error, done); }, Qt::QueuedConnection);
+    });
+}
+
+void ConnectorCenter::finishConnect(const Connection &connection, const std::optional<QString> &error,
+                                    Completion done)
+{
+    if (!error) {
+        reloadConnections();
+        if (connection.enabled) {
+            // An edit during a sync is synced again once that sync ends.
+            if (running_.contains(connection.id))
+                resyncAfter_.insert(connection.id);
+            else
+                sync(connection.id);
+        }
+    }
+    if (done)
+        done(error);
+}
+
+void ConnectorCenter::remove(const Connection &connection)
+{
+    if (const CancelFlag flag = running_.value(connection.id))
+        flag->store(true);
+    resyncAfter_.remove(connection.id);
+    const bool secrets = usesKeyring(connection.typeID);
+    Database *db = &db_;
+    runInPool([this, db, id = connection.id, secrets] {
+        try {
+            db->deleteConnection(id);
+        } catch (const std::exception &) {
+        }
+        if (secrets)
+            ConnectorSecrets::remove(id);
+        QMetaObject::invokeMethod(this, [this] { reloadConnections(); }, Qt::QueuedConnection);
+    });
+}
+
+void ConnectorCenter::setEnabled(const Connection &connection, bool enabled)
+{
+    Connection changed = connection;
+    changed.enabled = enabled;
+    Database *db = &db_;
+    runInPool([this, db, changed] {
+        try {
+            db->saveConnection(changed);
+        } catch (const std::exception &) {
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = changed.id, enabled = changed.enabled] {
+                reloadConnections();
+                if (enabled)
+                    sync(id);
+            },
+            Qt::QueuedConnection);
+    });
+}

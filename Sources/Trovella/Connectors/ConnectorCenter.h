@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Connections.h"
+#include "Connector.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Database;
+class LibraryStore;
+
+// The app's owner of connector connections and their syncing. Published
+// state lives on the main thread; fetches, keyring calls and database writes
+// run on the center's own thread pool, and results come back here.
+class ConnectorCenter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<Connection> connections READ connections NOTIFY connectionsChanged)
+    Q_PROPERTY(QSet<QString> syncing READ syncing NOTIFY syncingChanged)
+
+public:
+    using ConnectorLookup = std::function<std::shared_ptr<const Connector>(const QString &typeID)>;
+    // Gets the error text of a failed connect, or nothing on success.
+    using Completion = std::function<void(const std::optional<QString> &error)>;
+
+    static constexpr int syncInterval = 1800; // seconds
+
+    // Lists the stored connections (none when they cannot be read); starts
+    // nothing. db and library must outlive the center.
+    ConnectorCenter(Database &db, LibraryStore *library, QObject *parent = nullptr);
+    // The same with another reaction to imported items and another set of connectors.
+    ConnectorCenter(Database &db, std::function<void()> libraryChanged, ConnectorLookup lookup,
+                    QObject *parent = nullptr);
+    ~ConnectorCenter() override;
+
+    QList<Connection> connections() const { return connections_; }
+    // Ids of the connections whose sync is running.
+    QSet<QString> syncing() const { return syncing_; }
+
+    // Syncs every enabled connection now, then every syncInterval seconds. Once.
+    void start();
+    void syncAll();
+    // Starts one sync of the connection unless one is running already.
+    void sync(const QString &id);
+
+    // Verifies the form's values and adds the connection (no `existing`) or
+    // edits `existing`: secret fields go to the keyring (a blank one keeps the
+    // stored value), the others to the database; then a first or fresh sync.
+    // `done` runs on the main thread unless the center stops first.
+    void connect(std::shared_ptr<const Connector> connector, const QString &name,
+                 const QMap<QString, QString> &values, const std::optional<Connection> &existing,
+                 Completion done = {});
+    // Deletes the connection, its seen keys and its sign-in; its items stay.
+    void remove(const Connection &connection);
+    void setEnabled(const Connection &connection, bool enabled);
+
+    // Stops the timer, cancels running work and waits for it. Runs when the
+    // application quits; later calls start nothing.
+    void shutdown();
+
+    static QString missingConnectorText();
+
+signals:
+    void connectionsChanged();
+    void syncingChanged();
+
+private:
+    struct SyncOutcome {
+        std::optional<QString> error;
+        int imported = 0;
+        bool cancelled = false;
+    };
+    struct Verified {
+        QMap<QString, QString> config;
+        QMap<QString, QString> signIn;
+        std::optional<QString> account;
+    };
+
+    static SyncOutcome runSync(Database &db, const Connection &connection,
+                               const std::shared_ptr<const Connector> &connector, const CancelFlag &cancel);
+    static Item item(Database &db, const RemoteItem &entry, const Connection &connection);
+    static Verified verify(const Connector &connector, const QMap<QString, QString> &values,
+                           const std::optional<Connection> &existing, const CancelFlag &cancel);
+
+    void finishSync(const QString &id, const SyncOutcome &outcome);
+    void finishVerify(const std::shared_ptr<const Connector> &connector, const QString &name,
+                      const std::optional<Connection> &existing, const Verified &verified, Completion done);
+    void finishConnect(const Connection &connection, const std::optional<QString> &error, Completion done);
+    QString nameFor(const Connector &connector, const QString &typed, const std::optional<QString> &account,
+                    const QString &id) const;
+    bool usesKeyring(const QString &typeID) const;
+    void reloadConnections();
+    // Runs `work` on the pool unless the center is stopping.
+    void runInPool(std::function<void()> work);
+
+    Database &db_;
+    std::function<void()> libraryChanged_;
+    ConnectorLookup lookup_;
+    QList<Connection> connections_;
+    QSet<QString> syncing_;
+    QHash<QString, CancelFlag> running_; // one flag per running sync
+    QSet<QString> resyncAfter_;          // edited while their sync ran
+    CancelFlag stopping_;                // cancels verifies at quit
+    QTimer *timer_ = nullptr;
+    QThreadPool pool_;
+};
