@@ -108,27 +108,42 @@ QImage IconSet::image(const QString &name, int size, const QColor &tint, qreal d
     return out;
 }
 
+QImage IconSet::mask(const QString &name, QSize pixels) const
+{
+    const QString key = name + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
+                        QString::number(pixels.height());
+    if (const auto it = masks_.constFind(key); it != masks_.constEnd())
+        return *it;
+    QImage coverage(pixels, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+        QPainter p(&coverage);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderers_.value(name)->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    }
+    constexpr qsizetype maximumMasks = 1024;
+    if (masks_.size() >= maximumMasks)
+        masks_.clear();
+    masks_.insert(key, coverage);
+    return coverage;
+}
+
 void IconSet::paint(const QString &name, QPainter &painter, const QRectF &rect, const QColor &tint) const
 {
-    const auto it = renderers_.constFind(name);
-    if (it == renderers_.constEnd() || rect.isEmpty())
+    if (!contains(name) || rect.isEmpty())
         return;
     // Template rendering: only the artwork's coverage counts; its own colours are ignored.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(qCeil(rect.width() * dpr), qCeil(rect.height() * dpr));
-    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    QImage tinted = mask(name, QSize(qCeil(rect.width() * dpr), qCeil(rect.height() * dpr)));
     {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        (*it)->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        QPainter p(&tinted);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(mask.rect(), tint);
+        p.fillRect(tinted.rect(), tint);
     }
-    mask.setDevicePixelRatio(dpr);
+    tinted.setDevicePixelRatio(dpr);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect, mask);
+    painter.drawImage(rect, tinted);
     painter.restore();
 }
 

@@ -36,7 +36,8 @@ QImage iconImage(TrovellaIcon icon, int size, const QColor &tint, qreal devicePi
 // Draws the icon tinted into `rect`; a missing icon draws nothing.
 void paintIcon(QPainter &painter, TrovellaIcon icon, const QRectF &rect, const QColor &tint);
 
-// A folder of SVG icons, loaded once; files are looked up by name.
+// A folder of SVG icons, loaded once; files are looked up by name. Drawing
+// is for the UI thread.
 // The app's set is the "Icons" folder of its resources; tests build their own.
 class IconSet {
 public:
@@ -55,7 +56,11 @@ public:
     static const IconSet &app();
 
 private:
+    QImage mask(const QString &name, QSize pixels) const;
+
     QHash<QString, std::shared_ptr<QSvgRenderer>> renderers_;
+    // Rendered coverage by name and pixel size; painting happens on the UI thread only.
+    mutable QHash<QString, QImage> masks_;
 };
 
 // The few platform symbols the views name directly ("xmark", "gearshape",

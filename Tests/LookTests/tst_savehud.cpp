@@ -1,7 +1,9 @@
 #include "AppServices.h"
+#include "Appearance.h"
 #include "SaveHUD.h"
 #include "TrovellaPaths.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -97,6 +99,22 @@ private slots:
         QTest::qWait(600);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->windowOpacity(), 1.0);
+    }
+
+    // Not a check: writes the card in both appearances for a person to look at.
+    void renderCard()
+    {
+        const QString dir = QString::fromUtf8(qgetenv("TROVELLA_LOOK_RENDERS"));
+        if (dir.isEmpty())
+            QSKIP("TROVELLA_LOOK_RENDERS names no folder");
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            HUDView view(snip(QStringLiteral("k222222222")), [] {});
+            Appearance::setWidgetScheme(&view, scheme);
+            QImage image(view.size(), QImage::Format_ARGB32);
+            image.fill(scheme == ColorScheme::dark ? QColor(0x404040) : QColor(0xA0A0A0));
+            view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            QVERIFY(image.save(QDir(dir).filePath(scheme == ColorScheme::dark ? "hud-dark.png" : "hud-light.png")));
+        }
     }
 
     void clickOpensTheLibrary()
