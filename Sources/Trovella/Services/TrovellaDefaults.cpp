@@ -1,6 +1,7 @@
 #include "TrovellaDefaults.h"
 
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace TrovellaDefaults {
 
@@ -18,8 +19,10 @@ bool isUsableSuiteName(const QString &suite)
 std::unique_ptr<QSettings> open(const QString &suite)
 {
     const QString name = isUsableSuiteName(suite) ? suite : organisation;
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation,
-                                       name);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                           + QLatin1Char('/') + organisation;
+    return std::make_unique<QSettings>(folder + QLatin1Char('/') + name + QStringLiteral(".conf"),
+                                       QSettings::IniFormat);
 }
 
 QSettings &store()

@@ -1,0 +1,278 @@
+#include "StoreFixture.h"
+
+class LibraryStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { useTemporaryHome(); }
+    void duplicates_data();
+    void duplicates();
+    void textAndLinkOfSameStringDiffer();
+    void linkTitle_data();
+    void linkTitle();
+    void textTitle_data();
+    void textTitle();
+    void imageTitles_data();
+    void imageTitles();
+    void selectedSaveClearsFilterAndSearch();
+    void unselectedSaveKeepsFilterAndSearch();
+    void listingLimit_data();
+    void listingLimit();
+    void staleSelectionIsDropped();
+    void failingInsertLeavesNoFiles();
+    void undecodableImageIsDropped();
+    void quitFinishesQueuedCaptures();
+};
+
+void LibraryStoreTest::duplicates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text") << "text";
+    QTest::newRow("link") << "link";
+    QTest::newRow("png image") << "png";
+    QTest::newRow("jpeg stored as the same png") << "jpeg";
+    QTest::newRow("gif") << "gif";
+}
+
+void LibraryStoreTest::duplicates()
+{
+    QFETCH(QString, kind);
+    StoreFixture f;
+    const ClipContent content =
+        kind == "text"   ? ClipContent::text("hello there")
+        : kind == "link" ? ClipContent::link("https://example.com/a")
+        : ClipContent::image(encodedImage(Qt::red, kind == "jpeg" ? "JPEG" : kind.toLatin1().toUpper().constData()));
+
+    f.ingest(content, CaptureMethod::clipboard, false);
+    QCOMPARE(f.store->items().size(), 1);
+    const Item first = f.store->items().first();
+    QVERIFY(f.store->selectedID().isEmpty());
+    const QStringList assets = filesIn(TrovellaPaths::assets());
+
+    f.ingest(content, CaptureMethod::manual, true);
+    QCOMPARE(f.db->counts().value(ItemFilter::all), 1);
+    // (Text recognition may have updated the image meanwhile.)
+    QCOMPARE(f.store->items().first().id, first.id);
+    // The second capture selects the stored item and writes nothing.
+    QCOMPARE(f.store->selectedID(), first.id);
+    QCOMPARE(filesIn(TrovellaPaths::assets()), assets);
+    if (first.kind == ItemKind::image) {
+        QCOMPARE(assets, QStringList{*first.assetName});
+        // The hash is of the stored bytes.
+        QCOMPARE(first.hash, Hashing::sha256(fileBytes(*first.assetPath())));
+    }
+}
+
+void LibraryStoreTest::textAndLinkOfSameStringDiffer()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::text("https://example.com"));
+    f.ingest(ClipContent::link("https://example.com"));
+    QCOMPARE(f.store->items().size(), 2);
+}
+
+void LibraryStoreTest::linkTitle_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("www and root path") << "https://www.example.com/" << "example.com";
+    QTest::newRow("path kept, query and fragment dropped")
+        << "https://example.com/docs/intro?x=1#top" << "example.com/docs/intro";
+    QTest::newRow("host case kept") << "https://WWW.Example.COM/A" << "WWW.Example.COM/A";
+    QTest::newRow("no host") << "mailto:someone@example.com" << "mailto:someone@example.com";
+    QTest::newRow("not a url") << "https://exa mple.com/" << "https://exa mple.com/";
+    const QString path(100, u'p');
+    QTest::newRow("long path cut at 80")
+        << "https://example.com/" + path << "example.com/" + path.left(68) + QString::fromUtf8("…");
+    QTest::newRow("long text without host stays whole")
+        << "mailto:" + path << "mailto:" + path;
+}
+
+void LibraryStoreTest::linkTitle()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, title);
+    QCOMPARE(LibraryStore::linkTitle(link), title);
+}
+
+void LibraryStoreTest::textTitle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    const QString eighty(80, u'a');
+    QTest::newRow("first line") << "first line\nsecond" << "first line";
+    QTest::newRow("leading blank lines skipped") << "\r\n\n  hello  \nworld" << "hello";
+    QTest::newRow("line separator") << QString::fromUtf8("one\u2028two") << "one";
+    QTest::newRow("next line") << QString::fromUtf8("one\u0085two") << "one";
+    QTest::newRow("spaces-only first line") << "   \nsecond" << "";
+    QTest::newRow("tabs trimmed") << "\tx\t" << "x";
+    QTest::newRow("80 stay whole") << eighty << eighty;
+    QTest::newRow("81 are cut") << eighty + "b\nmore" << eighty + QString::fromUtf8("…");
+    // A flag is one character of the 80.
+    const QString flag = QString::fromUtf8("\U0001F1E9\U0001F1EA");
+    QTest::newRow("characters, not code units")
+        << QString(79, u'a') + flag + "z" << QString(79, u'a') + flag + QString::fromUtf8("…");
+    QTest::newRow("only line breaks") << "\n\n" << "\n\n";
+}
+
+void LibraryStoreTest::textTitle()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QCOMPARE(LibraryStore::textTitle(text), title);
+}
+
+void LibraryStoreTest::imageTitles_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("title");
+    const int snip = int(CaptureMethod::snip), clip = int(CaptureMethod::clipboard);
+    QTest::newRow("png from an app") << clip << QByteArray("PNG") << "Editor" << "Image from Editor";
+    QTest::newRow("jpeg counts as image") << clip << QByteArray("JPEG") << "Editor" << "Image from Editor";
+    QTest::newRow("gif from an app") << clip << QByteArray("GIF") << "Editor" << "GIF from Editor";
+    QTest::newRow("snip from an app") << snip << QByteArray("PNG") << "Editor" << "Snip from Editor";
+    QTest::newRow("gif snip") << snip << QByteArray("GIF") << "" << "Snip";
+    QTest::newRow("png, no source") << clip << QByteArray("PNG") << "" << "Image";
+    QTest::newRow("the app itself is no source")
+        << clip << QByteArray("PNG") << "self" << "Image";
+}
+
+void LibraryStoreTest::imageTitles()
+{
+    QFETCH(int, method);
+    QFETCH(QByteArray, format);
+    QFETCH(QString, source);
+    QFETCH(QString, title);
+    StoreFixture f;
+    std::optional<RunningApplication> app;
+    if (source == "self") {
+        QGuiApplication::setDesktopFileName("org.trovella.Trovella");
+        app = RunningApplication{QStringLiteral("org.trovella.Trovella"), QStringLiteral("Trovella"), 1};
+    } else if (!source.isEmpty()) {
+        app = RunningApplication{QStringLiteral("org.example.Editor"), source, 1};
+    }
+    f.ingest(ClipContent::image(encodedImage(Qt::blue, format.constData())),
+             CaptureMethod(method), false, app);
+    QGuiApplication::setDesktopFileName(QString());
+    QCOMPARE(f.store->items().size(), 1);
+    const Item item = f.store->items().first();
+    QCOMPARE(item.title, title);
+    QCOMPARE(item.sourceApp.has_value(), !source.isEmpty() && source != "self");
+    QCOMPARE(item.sourceBundleID.has_value(), item.sourceApp.has_value());
+    QCOMPARE(item.assetName->endsWith(".gif"), format == "GIF");
+    QCOMPARE(item.width, format == "GIF" ? 1 : 40);
+    QCOMPARE(item.height, format == "GIF" ? 1 : 30);
+    QVERIFY(!item.ocrDone);
+    QVERIFY(QFileInfo::exists(*item.thumbPath()));
+    if (method == int(CaptureMethod::snip))
+        QCOMPARE(f.store->lastSnip(), item);
+}
+
+void LibraryStoreTest::selectedSaveClearsFilterAndSearch()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::link("https://example.com/x"));
+    f.store->setFilter(ItemFilter::links);
+    f.store->setSearchText("example");
+    QCOMPARE(f.store->items().size(), 1);
+
+    f.ingest(ClipContent::image(encodedImage(Qt::green, "PNG")), CaptureMethod::snip, true);
+    QCOMPARE(f.store->searchText(), QString());
+    QCOMPARE(f.store->filter(), ItemFilter::all);
+    QCOMPARE(f.store->items().size(), 2);
+    QCOMPARE(f.store->selectedItem()->kind, ItemKind::image);
+}
+
+void LibraryStoreTest::unselectedSaveKeepsFilterAndSearch()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::text("alpha"), CaptureMethod::manual, true);
+    const QString selected = f.store->selectedID();
+    f.store->setSearchText("alpha");
+    f.ingest(ClipContent::text("beta"), CaptureMethod::clipboard, false);
+    QCOMPARE(f.store->searchText(), QStringLiteral("alpha"));
+    QCOMPARE(f.store->selectedID(), selected);
+    QCOMPARE(f.store->items().size(), 1);
+    QCOMPARE(f.store->counts().value(ItemFilter::all), 2);
+}
+
+void LibraryStoreTest::listingLimit_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<bool>("more");
+    QTest::newRow("5000") << 5000 << 5000 << false;
+    QTest::newRow("5001") << 5001 << 5000 << true;
+}
+
+void LibraryStoreTest::listingLimit()
+{
+    QFETCH(int, stored);
+    QFETCH(int, listed);
+    QFETCH(bool, more);
+    StoreFixture f;
+    const QList<Item> items = f.insertTexts(stored);
+    QCOMPARE(f.store->items().size(), listed);
+    QCOMPARE(f.store->hasMoreItems(), more);
+    QCOMPARE(f.store->items().first().id, items.last().id); // newest first
+    QCOMPARE(f.store->counts().value(ItemFilter::all), stored);
+}
+
+void LibraryStoreTest::staleSelectionIsDropped()
+{
+    StoreFixture f;
+    f.insertTexts(2);
+    f.store->setSelectedID(f.store->items().first().id);
+    f.store->reload();
+    QVERIFY(!f.store->selectedID().isEmpty());
+    f.store->setSelectedID("k222222222");
+    f.store->reload();
+    QVERIFY(f.store->selectedID().isEmpty());
+}
+
+void LibraryStoreTest::failingInsertLeavesNoFiles()
+{
+    StoreFixture f;
+    f.db->exec("CREATE TRIGGER refuse BEFORE INSERT ON items BEGIN "
+               "SELECT RAISE(ABORT, 'disk says 100% no'); END;");
+    f.ingest(ClipContent::image(encodedImage(Qt::yellow, "PNG")), CaptureMethod::snip, true);
+    // The error text is not read as a format: "%" stays.
+    QCOMPARE(f.store->errorMessage(),
+             QStringLiteral("Trovella could not save that item. disk says 100% no"));
+    QVERIFY(filesIn(TrovellaPaths::assets()).isEmpty());
+    QVERIFY(filesIn(TrovellaPaths::thumbs()).isEmpty());
+    QVERIFY(f.store->items().isEmpty());
+    QVERIFY(!f.store->lastSnip());
+
+    f.ingest(ClipContent::text("also refused"));
+    QCOMPARE(f.store->errorMessage(),
+             QStringLiteral("Trovella could not save that item. disk says 100% no"));
+}
+
+void LibraryStoreTest::undecodableImageIsDropped()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::image(QByteArray("not an image at all")), CaptureMethod::manual, true);
+    QVERIFY(f.store->items().isEmpty());
+    QVERIFY(f.store->errorMessage().isEmpty());
+    QVERIFY(filesIn(TrovellaPaths::assets()).isEmpty());
+}
+
+void LibraryStoreTest::quitFinishesQueuedCaptures()
+{
+    StoreFixture f;
+    for (int i = 0; i < 20; ++i)
+        f.store->ingest(ClipContent::image(encodedImage(QColor(i * 10, 0, 0), "PNG", {800, 600})),
+                        CaptureMethod::clipboard, std::nullopt, false);
+    f.store->shutdown();
+    QCOMPARE(f.db->counts().value(ItemFilter::images), 20);
+    QCOMPARE(filesIn(TrovellaPaths::assets()).size(), 20);
+    // Captures after the quit are dropped, not crashed on.
+    f.store->ingest(ClipContent::text("late"), CaptureMethod::clipboard, std::nullopt, false);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.db->counts().value(ItemFilter::text), 0);
+}
+
+QTEST_MAIN(LibraryStoreTest)
+#include "tst_librarystore.moc"

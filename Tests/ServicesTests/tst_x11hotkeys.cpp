@@ -1,0 +1,171 @@
+#include "HotKeyCenter.h"
+#include "X11HotKeyBackend.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+const Shortcut ctrlAltS = Shortcut::defaultSnip();                                     // X11 key 39
+const Shortcut ctrlAltD{2, Shortcut::control | Shortcut::option, QStringLiteral("D")}; // X11 key 40
+constexpr quint16 controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(process.waitForFinished(10000), "xdotool did not finish");
+    QCOMPARE(process.exitCode(), 0);
+}
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// The locked modifiers show in the pointer's modifier state: Mod2 is NumLock.
+bool numLockIsOn()
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    const bool on = reply && (reply->mask & XCB_MOD_MASK_2);
+    std::free(reply);
+    return on;
+}
+
+// Counts the key presses the server sends for one key code, repeats included.
+class PressCounter : public QAbstractNativeEventFilter {
+public:
+    explicit PressCounter(quint8 keycode) : keycode(keycode) { qApp->installNativeEventFilter(this); }
+    ~PressCounter() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_key_press_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS && event->detail == keycode)
+            ++presses;
+        return false;
+    }
+    const quint8 keycode;
+    int presses = 0;
+};
+
+} // namespace
+
+class X11HotKeysTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pressReachesTheGrab();
+    void refusedWhileAnotherClientHoldsIt();
+    void firesWithNumLockOn();
+    void heldKeyFiresOnce();
+
+private:
+    std::unique_ptr<HotKeyCenter> center;
+    int snips = 0;
+};
+
+void X11HotKeysTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X11 display");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+}
+
+void X11HotKeysTest::init()
+{
+    auto backend = X11HotKeyBackend::create();
+    QVERIFY(backend);
+    center = std::make_unique<HotKeyCenter>(std::move(backend));
+    snips = 0;
+}
+
+void X11HotKeysTest::cleanup()
+{
+    center.reset();
+}
+
+void X11HotKeysTest::pressReachesTheGrab()
+{
+    center->define(1, ctrlAltS, [this] { ++snips; });
+    QVERIFY(center->failed().empty());
+    xdotool({"key", "ctrl+alt+s"});
+    QTRY_COMPARE(snips, 1);
+    // Other combinations of the same key stay with their owners.
+    xdotool({"key", "ctrl+s"});
+    xdotool({"key", "ctrl+alt+shift+s"});
+    QTest::qWait(300);
+    QCOMPARE(snips, 1);
+}
+
+void X11HotKeysTest::refusedWhileAnotherClientHoldsIt()
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_generic_error_t *error = xcb_request_check(
+        other, xcb_grab_key_checked(other, 0, root, controlAlt, 40, XCB_GRAB_MODE_ASYNC,
+                                    XCB_GRAB_MODE_ASYNC));
+    QVERIFY(!error);
+
+    int presses = 0;
+    center->define(2, ctrlAltD, [&] { ++presses; });
+    QCOMPARE(center->failed(), std::set<quint32>{2});
+    QVERIFY(center->registrationWarning().contains(QStringLiteral("Ctrl+Alt+D for quick search")));
+
+    // Once the other client lets go, the next attempt succeeds.
+    // (the server drops the other grab once it has seen the disconnect).
+    xcb_disconnect(other);
+    QTRY_VERIFY((center->suspend(), center->resume(), center->failed().empty()));
+    xdotool({"key", "ctrl+alt+d"});
+    QTRY_COMPARE(presses, 1);
+}
+
+void X11HotKeysTest::firesWithNumLockOn()
+{
+    center->define(1, ctrlAltS, [this] { ++snips; });
+    const bool wasOn = numLockIsOn();
+    if (!wasOn)
+        xdotool({"key", "Num_Lock"});
+    // Leave the lock as found, also when a check below fails.
+    const auto restore = qScopeGuard([wasOn] {
+        if (!wasOn)
+            xdotool({"key", "Num_Lock"});
+    });
+    QVERIFY(numLockIsOn());
+    xdotool({"key", "ctrl+alt+s"});
+    QTRY_COMPARE(snips, 1);
+    xdotool({"key", "Caps_Lock"});
+    xdotool({"key", "ctrl+alt+s"});
+    xdotool({"key", "Caps_Lock"});
+    QTRY_COMPARE(snips, 2);
+}
+
+void X11HotKeysTest::heldKeyFiresOnce()
+{
+    center->define(1, ctrlAltS, [this] { ++snips; });
+    PressCounter raw(39);
+    xdotool({"keydown", "ctrl+alt+s"});
+    // Long enough for the server's key repeat to start.
+    QTest::qWait(1500);
+    xdotool({"keyup", "ctrl+alt+s"});
+    QTest::qWait(300);
+    QVERIFY2(raw.presses > 1, "the server did not repeat the held key");
+    QCOMPARE(snips, 1);
+    xdotool({"key", "ctrl+alt+s"});
+    QTRY_COMPARE(snips, 2);
+}
+
+QTEST_MAIN(X11HotKeysTest)
+#include "tst_x11hotkeys.moc"
