@@ -1,0 +1,225 @@
+// Clipboard capture and snips against a real X server (Xvfb with openbox).
+
+#include "CaptureFixtures.h"
+#include "CaptureSettings.h"
+#include "ClipboardChangeCounter.h"
+#include "ClipboardMonitor.h"
+#include "ScreenCapture.h"
+#include "SnipCropView.h"
+#include "SnipService.h"
+#include "X11ActiveApplicationSource.h"
+#include "XFixesClipboardChangeCounter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+bool run(const QString &program, const QStringList &args, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Another client copies text; xclip keeps serving it in the background.
+void xclipCopy(const QString &text)
+{
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                             QStringLiteral("printf '%s' \"$0\" | xclip -selection clipboard "
+                                                            ">/dev/null 2>&1"),
+                                             text});
+}
+
+} // namespace
+
+class TestX11Capture : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir data;
+    QProcess tester;
+    QString testerWindow;
+
+    void activateTester()
+    {
+        QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), testerWindow}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs an X server");
+        // A desktop entry that claims the tester window's class.
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        QDir(data.path()).mkpath(QStringLiteral("applications"));
+        QFile entry(data.filePath(QStringLiteral("applications/org.example.Tester.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Window Tester\nExec=xmessage\nStartupWMClass=TesterClass\n");
+        entry.close();
+
+        tester.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("trovtester"),
+                                                 QStringLiteral("tester window")});
+        QVERIFY(tester.waitForStarted());
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+                     QStringLiteral("trovtester")},
+                    &testerWindow));
+        testerWindow = testerWindow.section(u'\n', 0, 0);
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("set_window"), QStringLiteral("--class"), QStringLiteral("TesterClass"), testerWindow}));
+    }
+    void cleanupTestCase()
+    {
+        tester.kill();
+        tester.waitForFinished();
+    }
+
+    void counterSeesOtherClients()
+    {
+        auto counter = XFixesClipboardChangeCounter::create();
+        QVERIFY(counter);
+        const qint64 before = counter->count();
+        xclipCopy(QStringLiteral("first"));
+        QTRY_VERIFY(counter->count() > before);
+        const qint64 afterOne = counter->count();
+        // The same client copying again keeps no other owner: still counted.
+        xclipCopy(QStringLiteral("second"));
+        QTRY_VERIFY(counter->count() > afterOne);
+
+        SystemPasteboard pb(QGuiApplication::clipboard(), std::move(counter));
+        QVERIFY(!pb.ownsContent());
+        auto *mime = new QMimeData;
+        mime->setText(QStringLiteral("ours"));
+        pb.setMimeData(mime);
+        QVERIFY(pb.ownsContent());
+        QTRY_COMPARE(pb.text(), std::optional<QString>(QStringLiteral("ours")));
+    }
+
+    void activeWindowResolves()
+    {
+        auto source = X11ActiveApplicationSource::create();
+        QVERIFY(source);
+        QList<RunningApplication> seen;
+        connect(source.get(), &ActiveApplicationSource::activated, this,
+                [&](const RunningApplication &a) { seen << a; });
+        // Away from the tester to a window of ours, then back.
+        QWidget ours;
+        ours.setWindowTitle(QStringLiteral("ours"));
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().pid, QCoreApplication::applicationPid());
+        activateTester();
+        QTRY_VERIFY(seen.size() >= 2);
+        QCOMPARE(seen.last().bundleID, std::optional<QString>(QStringLiteral("org.example.Tester")));
+        QCOMPARE(seen.last().localizedName, std::optional<QString>(QStringLiteral("Window Tester")));
+        QCOMPARE(source->frontmost(), seen.last());
+    }
+
+    void copiesAreCapturedWithTheirSource()
+    {
+        TestLibrary lib;
+        auto counter = ClipboardChangeCounter::create();
+        SystemPasteboard pb(QGuiApplication::clipboard(), std::move(counter));
+        auto apps = X11ActiveApplicationSource::create();
+        CaptureSettings settings(*lib.defaults);
+        settings.setCaptureText(true);
+        ClipboardMonitor monitor(pb, *lib.store, settings, *apps);
+        activateTester();
+        monitor.start();
+
+        xclipCopy(QStringLiteral("copied under x11"));
+        const auto stored = [&](const QString &text) {
+            const QList<Item> items = lib.allItems();
+            for (const Item &i : items)
+                if (i.text == text)
+                    return std::optional<Item>(i);
+            return std::optional<Item>();
+        };
+        QTRY_VERIFY(stored(QStringLiteral("copied under x11")));
+        const Item item = *stored(QStringLiteral("copied under x11"));
+        QCOMPARE(item.sourceBundleID, std::optional<QString>(QStringLiteral("org.example.Tester")));
+        QCOMPARE(item.sourceApp, std::optional<QString>(QStringLiteral("Window Tester")));
+
+        // The same application excluded: its copies are left alone.
+        settings.setExcludedApps({ExcludedApp{QStringLiteral("org.example.Tester"), QStringLiteral("Window Tester")}});
+        xclipCopy(QStringLiteral("copied while excluded"));
+        QTest::qWait(900);
+        lib.settle();
+        QVERIFY(!stored(QStringLiteral("copied while excluded")));
+    }
+
+    // A drag in the selection panel stores a crop of the expected size; Esc
+    // stores nothing; a second snip meanwhile is ignored.
+    void snip_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("drag") << false;
+        QTest::newRow("escape") << true;
+    }
+    void snip()
+    {
+        QFETCH(bool, escape);
+        TestLibrary lib;
+        SnipService snipper(*lib.store, std::make_unique<X11ScreenCapture>(), nullptr, &lib.pasteboard);
+        QSize expected;
+        int panels = 0;
+        QTimer poll;
+        poll.setInterval(100);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            SnipCropView *view = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !view)
+                    view = w->findChild<SnipCropView *>();
+            if (!view || !view->window()->isActiveWindow())
+                return;
+            poll.stop();
+            ++panels;
+            snipper.snip();  // ignored: one snip at a time
+            if (escape) {
+                QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+                return;
+            }
+            const QPoint a = view->mapToGlobal(QPoint(20, 30));
+            const QPoint b = view->mapToGlobal(QPoint(220, 130));
+            const QSize image = QGuiApplication::primaryScreen()->geometry().size()
+                                * QGuiApplication::primaryScreen()->devicePixelRatio();
+            expected = SnipCropView::pixelRect(QRectF(20, 30, 200, 100), QSizeF(view->size()), image).size();
+            QProcess::startDetached(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()), QStringLiteral("mousedown"),
+                 QStringLiteral("1"), QStringLiteral("mousemove"), QString::number((a.x() + b.x()) / 2),
+                 QString::number((a.y() + b.y()) / 2), QStringLiteral("mousemove"), QString::number(b.x()),
+                 QString::number(b.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
+        });
+        poll.start();
+        snipper.snip();
+        QTRY_VERIFY_WITH_TIMEOUT(!snipper.running(), 20000);
+        QCOMPARE(panels, 1);
+        lib.settle();
+        const QList<Item> items = lib.allItems();
+        if (escape) {
+            QVERIFY(items.isEmpty());
+            return;
+        }
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().method, CaptureMethod::snip);
+        QCOMPARE(QSize(int(items.first().width), int(items.first().height)), expected);
+        QCOMPARE(lib.store->selectedID(), items.first().id);
+    }
+};
+
+QTEST_MAIN(TestX11Capture)
+#include "tst_x11capture.moc"
