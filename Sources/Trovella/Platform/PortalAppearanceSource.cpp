@@ -35,7 +35,7 @@ PortalAppearanceSource::PortalAppearanceSource(QDBusConnection bus, QObject *par
     if (!bus_.isConnected())
         return;
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                 SLOT(onSettingChanged(QDBusMessage)));
 
     auto message = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                   QStringLiteral("Read"));
@@ -62,11 +62,11 @@ std::optional<ColorScheme> PortalAppearanceSource::schemeFromPortalValue(const Q
     return std::nullopt;
 }
 
-void PortalAppearanceSource::onSettingChanged(const QString &nameSpace, const QString &key,
-                                              const QDBusVariant &value)
+void PortalAppearanceSource::onSettingChanged(const QDBusMessage &message)
 {
-    if (nameSpace == appearanceNamespace && key == colorSchemeKey)
-        update(value.variant());
+    const QVariantList args = message.arguments();
+    if (args.size() == 3 && args[0].toString() == appearanceNamespace && args[1].toString() == colorSchemeKey)
+        update(args[2]);
 }
 
 void PortalAppearanceSource::update(const QVariant &value)

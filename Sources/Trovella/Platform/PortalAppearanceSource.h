@@ -3,7 +3,7 @@
 #include "AppearanceSource.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 // Reads `color-scheme` of the desktop portal's "org.freedesktop.appearance"
 // settings and follows its SettingChanged signal. The first read is
@@ -18,7 +18,7 @@ public:
     static std::optional<ColorScheme> schemeFromPortalValue(const QVariant &value);
 
 private slots:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void update(const QVariant &value);
