@@ -1,0 +1,18 @@
+#pragma once
+
+#include "FocusHandoff.h"
+
+#include <QWindow>
+
+// For sessions without X11: Qt's own activation, nothing to give back.
+class NullFocusHandoff final : public FocusHandoff {
+public:
+    void rememberActive(const QWindow *) override {}
+    void takeFocus(QWindow *window) override
+    {
+        if (window)
+            window->requestActivate();
+    }
+    void giveBack() override {}
+    void forget() override {}
+};

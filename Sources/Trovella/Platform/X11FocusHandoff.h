@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FocusHandoff.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+// Focus on X11 through the window manager's _NET_ACTIVE_WINDOW requests on
+// Qt's own connection. Watches every key and button event for its server
+// time: a request stamped with the press that summoned the window passes
+// the window manager's focus-stealing prevention.
+class X11FocusHandoff final : public FocusHandoff, public QAbstractNativeEventFilter {
+public:
+    // Nothing when the application does not run on X11.
+    static std::unique_ptr<X11FocusHandoff> create();
+
+    X11FocusHandoff(xcb_connection_t *connection, uint32_t root);
+    ~X11FocusHandoff() override;
+
+    void rememberActive(const QWindow *except) override;
+    void takeFocus(QWindow *window) override;
+    void giveBack() override;
+    void forget() override { previous_ = 0; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+    // The window _NET_ACTIVE_WINDOW names now; 0 when none.
+    uint32_t activeWindow() const;
+    uint32_t rememberedWindow() const { return previous_; }
+    uint32_t lastInputTime() const { return time_; }
+
+private:
+    uint32_t atom(const char *name) const;
+    bool exists(uint32_t window) const;
+    void requestActive(uint32_t window, uint32_t source, uint32_t current);
+
+    xcb_connection_t *connection_;
+    uint32_t root_;
+    uint32_t netActiveWindow_;
+    uint32_t netWmUserTime_;
+    uint32_t time_ = 0; // XCB_CURRENT_TIME until the first input event
+    uint32_t previous_ = 0;
+};

@@ -1,0 +1,80 @@
+#include "QuickPanel.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+QuickPanel::QuickPanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("quickPanel"));
+    setWindowTitle(QStringLiteral("Quick Search"));
+    setFixedSize(panelWidth, panelHeight);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void QuickPanel::setClosesOnResignKey(bool closes)
+{
+    closesOnResignKey_ = closes;
+    // A new flag hides a shown window; the caller shows it again.
+    if (windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) == closes)
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !closes);
+}
+
+void QuickPanel::setContent(QWidget *content)
+{
+    if (content_)
+        content_->deleteLater();
+    content_ = content;
+    layout()->addWidget(content);
+}
+
+bool QuickPanel::routeKey(QKeyEvent *event)
+{
+    return keyHandler && keyHandler(event);
+}
+
+bool QuickPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window hands every key to us before any control sees it.
+    if (watched == windowHandle() && event->type() == QEvent::KeyPress
+        && routeKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Changing the window flags can make a new window: watch the current one.
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
+}
+
+void QuickPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && closesOnResignKey_ && isVisible()) {
+        resigning_ = true;
+        hide();
+        resigning_ = false;
+    }
+}
+
+void QuickPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        emit hidden(resigning_);
+}
+
+void QuickPanel::mousePressEvent(QMouseEvent *event)
+{
+    // Dragging the background moves the panel.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+
+// The floating quick-search window: frameless, above other windows, on
+// every desktop. It sees every key press before the focused control does,
+// and hides itself when it loses focus unless it is shown pinned. A pinned
+// panel never takes focus.
+class QuickPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 730;
+    static constexpr int panelHeight = 450;
+
+    QuickPanel();
+
+    // Sees every key press first; true means handled.
+    std::function<bool(QKeyEvent *)> keyHandler;
+
+    bool closesOnResignKey() const { return closesOnResignKey_; }
+    // False shows the panel pinned: it cannot take focus and stays when
+    // another window is clicked. Takes effect at the next show.
+    void setClosesOnResignKey(bool closes);
+
+    // Replaces the content.
+    void setContent(QWidget *content);
+    QWidget *content() const { return content_; }
+
+    // Routes one key press through the key handler; true when it was handled.
+    bool routeKey(QKeyEvent *event);
+
+signals:
+    // The panel was hidden; `resigned` when because it lost focus.
+    void hidden(bool resigned);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *content_ = nullptr;
+    bool closesOnResignKey_ = true;
+    bool resigning_ = false;
+};

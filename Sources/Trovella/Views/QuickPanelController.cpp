@@ -1,0 +1,141 @@
+#include "QuickPanelController.h"
+
+#include "AppServices.h"
+#include "FocusHandoff.h"
+#include "LibraryStore.h"
+#include "QuickPanel.h"
+#include "QuickSearchModel.h"
+#include "QuickSearchView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+QuickPanelController::QuickPanelController(LibraryStore &library, QuickSearchModel &model,
+                                           std::unique_ptr<FocusHandoff> focus, QObject *parent)
+    : QObject(parent), library_(library), model_(model),
+      focus_(focus ? std::move(focus) : FocusHandoff::createDefault())
+{
+}
+
+QuickPanelController::~QuickPanelController()
+{
+    delete panel_;
+}
+
+bool QuickPanelController::isVisible() const
+{
+    return panel_ && panel_->isVisible();
+}
+
+QRectF QuickPanelController::frameFor(const QRectF &available)
+{
+    const qreal width = QuickPanel::panelWidth, height = QuickPanel::panelHeight;
+    return QRectF(available.center().x() - width / 2, available.top() + 0.38 * available.height() - height / 2,
+                  width, height);
+}
+
+QuickPanel *QuickPanelController::makePanel()
+{
+    auto *panel = new QuickPanel;
+    QPointer<QuickPanelController> self(this);
+    panel->keyHandler = [self](QKeyEvent *event) { return self && self->handleKey(event); };
+    connect(panel, &QuickPanel::hidden, this, [this](bool resigned) {
+        // A click elsewhere chose where focus goes; every other hide returns it.
+        if (resigned)
+            focus_->forget();
+        else
+            focus_->giveBack();
+    });
+    return panel;
+}
+
+void QuickPanelController::show(bool pinned)
+{
+    if (!panel_)
+        panel_ = makePanel();
+    QuickPanel *panel = panel_;
+    panel->setClosesOnResignKey(!pinned);
+    model_.setQuery(QString());
+
+    QPointer<QuickPanelController> self(this);
+    panel->setContent(new QuickSearchView(
+        model_, [self](const Item &item) { if (self) self->copy(item); },
+        [self](const Item &item) { if (self) self->open(item); }));
+
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRectF frame = frameFor(QRectF(screen->availableGeometry()));
+        panel->move(qRound(frame.x()), qRound(frame.y()));
+    }
+
+    if (pinned) {
+        panel->show();
+        panel->raise();
+        return;
+    }
+    focus_->rememberActive(panel->windowHandle());
+    panel->show();
+    panel->raise();
+    focus_->takeFocus(panel->windowHandle());
+    // After show has returned, with the panel focused and the new content in place.
+    QTimer::singleShot(0, &model_, [self] {
+        if (self)
+            self->model_.requestFocus();
+    });
+}
+
+void QuickPanelController::toggle()
+{
+    if (isVisible())
+        hide();
+    else
+        show(false);
+}
+
+void QuickPanelController::hide()
+{
+    if (panel_)
+        panel_->hide();
+}
+
+bool QuickPanelController::handleKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const auto current = model_.current();
+        if (!current)
+            return true;
+        // Ctrl stands where other desktops put Command; other modifiers do not matter.
+        if (event->modifiers().testFlag(Qt::ControlModifier))
+            open(*current);
+        else
+            copy(*current);
+        return true;
+    }
+    case Qt::Key_Escape: hide(); return true;
+    case Qt::Key_Down: model_.move(1); return true;
+    case Qt::Key_Up: model_.move(-1); return true;
+    default: return false;
+    }
+}
+
+void QuickPanelController::copy(const Item &item)
+{
+    library_.copy(item);
+    hide();
+}
+
+void QuickPanelController::open(const Item &item)
+{
+    // The library window takes focus next; nothing to give back.
+    focus_->forget();
+    hide();
+    AppServices::shared().showLibrary();
+    library_.reveal(item.id);
+}

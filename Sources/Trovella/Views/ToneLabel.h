@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TrovellaTheme.h"
+
+#include <QLabel>
+
+// The text colours views use beside the palette's own.
+enum class Tone { primary, secondary, tertiary, muted };
+
+// The colour of a tone in a look.
+QColor toneColor(Tone tone, const Look &look);
+
+// A label drawn in a tone, following the appearance.
+class ToneLabel : public QLabel {
+    Q_OBJECT
+public:
+    ToneLabel(const QString &text, Tone tone, const QFont &font, QWidget *parent = nullptr);
+
+    Tone tone() const { return tone_; }
+    void setTone(Tone tone);
+
+    // Wraps and cuts the text after `lines` lines with an ellipsis; 0 keeps
+    // it whole. setText() of this class keeps the whole text.
+    void setMaxLines(int lines);
+    void setText(const QString &text);
+    QString fullText() const { return full_; }
+
+    // `text` cut to at most `lines` lines of `width` in `font`.
+    static QString clamp(const QString &text, const QFont &font, int width, int lines);
+
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyTone();
+    void applyClamp();
+
+    Tone tone_;
+    QString full_;
+    int maxLines_ = 0;
+};
