@@ -192,6 +192,19 @@ private slots:
         QVERIFY(!rig.snipper->running());
         AppServices::shared().openLibraryWindow = nullptr;
     }
+
+    void startFailureIsOnlyLogged()
+    {
+        Rig rig;
+        int opened = 0;
+        AppServices::shared().openLibraryWindow = [&] { ++opened; };
+        rig.snipper->snip();
+        rig.capture->failToStart(QStringLiteral("no portal"));
+        QVERIFY(!rig.snipper->running());
+        QCOMPARE(rig.lib.store->errorMessage(), QString());
+        QCOMPARE(opened, 0);
+        AppServices::shared().openLibraryWindow = nullptr;
+    }
 };
 
 QTEST_MAIN(TestSnipService)

@@ -54,7 +54,7 @@ void X11ScreenCapture::start()
 void NullScreenCapture::start()
 {
     QTimer::singleShot(0, this, [this] {
-        emit failed(QStringLiteral("Screen capture is not available in this session."), false);
+        emit startFailed(QStringLiteral("no screen capture is available in this session"));
     });
 }
 
@@ -90,7 +90,7 @@ void PortalScreenCapture::start()
             QDBusConnection::sessionBus().disconnect(portalService, requestPath_, requestInterface,
                                                      QStringLiteral("Response"), this,
                                                      SLOT(response(uint, QVariantMap)));
-            emit failed(reply.error().message(), false);
+            emit startFailed(reply.error().message());
         }
     });
 }

@@ -32,6 +32,8 @@ signals:
     void cancelled();
     // declined: the desktop refused screen capture to this application.
     void failed(const QString &description, bool declined);
+    // The capture could not even begin (no portal, no screen access at all).
+    void startFailed(const QString &description);
 };
 
 // Grabs the screen under the pointer.
@@ -63,6 +65,7 @@ public:
     void finishWithFile(const QString &path) { emit fileWritten(path); }
     void cancel() { emit cancelled(); }
     void fail(const QString &description, bool declined) { emit failed(description, declined); }
+    void failToStart(const QString &description) { emit startFailed(description); }
 
 private:
     int starts_ = 0;

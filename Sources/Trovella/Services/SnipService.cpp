@@ -5,6 +5,7 @@
 #include "ClipboardReader.h"
 #include "ImageTools.h"
 #include "LibraryStore.h"
+#include "Log.h"
 #include "OutsideFile.h"
 #include "Pasteboard.h"
 #include "ScreenCapture.h"
@@ -42,6 +43,10 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
     connect(capture_.get(), &ScreenCapture::failed, this, [this](const QString &description, bool declined) {
         close();
         report(description, declined);
+    });
+    connect(capture_.get(), &ScreenCapture::startFailed, this, [this](const QString &description) {
+        trovellaLog(QStringLiteral("Trovella: could not start the screen capture: ") + description);
+        close();
     });
     // A snip still open when the application quits leaves no file behind.
     if (auto *app = QCoreApplication::instance())
