@@ -1,0 +1,19 @@
+#pragma once
+
+// The capture commands every entry point shares (menus, tray, header,
+// sidebar, global shortcuts, snapshot mode), over AppServices::shared().
+// Main thread only; each does nothing for a service not created yet.
+namespace AppCommands {
+
+// Hides the quick-search panel (when it exists), then starts a snip.
+void takeSnip();
+// Hides the panel when it is visible, else shows it unpinned.
+void toggleQuickSearch();
+// Shows the quick-search panel; pinned keeps focus where it is.
+void showQuickSearch(bool pinned = false);
+// Hides the quick-search panel when it exists.
+void hideQuickSearch();
+// Whether the quick-search panel exists and is visible.
+bool quickSearchVisible();
+
+} // namespace AppCommands
