@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace AgentServer {
@@ -14,6 +15,25 @@ namespace {
 
 enum class WriteResult { Written, OutputClosed };
 
+// A client may hand us descriptors in non-blocking mode; wait for them
+// instead of taking "try again" for the end.
+bool waitFor(int fd, short events)
+{
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int n = ::poll(&entry, 1, -1);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool wouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
 WriteResult writeAll(int fd, const std::string &bytes)
 {
     size_t done = 0;
@@ -21,6 +41,8 @@ WriteResult writeAll(int fd, const std::string &bytes)
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
+                continue;
+            if (wouldBlock(errno) && waitFor(fd, POLLOUT))
                 continue;
             return WriteResult::OutputClosed;
         }
@@ -50,7 +72,7 @@ int serve(int inputFd, int outputFd)
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || (wouldBlock(errno) && waitFor(inputFd, POLLIN))))
             continue;
         if (n <= 0)
             break;

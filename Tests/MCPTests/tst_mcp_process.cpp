@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,33 @@ class TestProcess : public QObject {
         env.insert("TROVELLA_HOME", home.filePath("library"));
         env.insert("QT_DEBUG_PLUGINS", "1");
         return env;
+    }
+
+    // Starts the server on the given descriptors the way a client does:
+    // SIGPIPE at its default, which ends the process.
+    pid_t startServer(int input, int output, int error)
+    {
+        const QByteArray path = QFile::encodeName(server);
+        const QByteArray home = "TROVELLA_HOME=" + QFile::encodeName(this->home.filePath("library"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input, 0);
+            ::dup2(output, 1);
+            ::dup2(error, 2);
+            for (int fd = 3; fd < 1024; ++fd)
+                ::close(fd);
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            ::sigaction(SIGPIPE, &fallback, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
+            char *const envp[] = {const_cast<char *>(home.constData()), const_cast<char *>("QT_DEBUG_PLUGINS=1"), nullptr};
+            ::execve(path.constData(), argv, envp);
+            ::_exit(127);
+        }
+        return pid;
     }
 
 private slots:
@@ -136,28 +164,8 @@ private slots:
         QCOMPARE(::pipe(in), 0);
         QCOMPARE(::pipe(out), 0);
         QCOMPARE(::pipe(err), 0);
-        const QByteArray path = QFile::encodeName(server);
-        const QByteArray home = "TROVELLA_HOME=" + QFile::encodeName(this->home.filePath("library"));
-        const pid_t pid = ::fork();
+        const pid_t pid = startServer(in[0], out[1], err[1]);
         QVERIFY(pid >= 0);
-        if (pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-                ::close(fd);
-            // As a client starts it: SIGPIPE at its default, which ends the process.
-            struct sigaction fallback {};
-            fallback.sa_handler = SIG_DFL;
-            ::sigaction(SIGPIPE, &fallback, nullptr);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
-            char *const envp[] = {const_cast<char *>(home.constData()), const_cast<char *>("QT_DEBUG_PLUGINS=1"), nullptr};
-            ::execve(path.constData(), argv, envp);
-            ::_exit(127);
-        }
         ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);
@@ -183,6 +191,50 @@ private slots:
         QVERIFY2(WIFEXITED(status), "the server was killed by a signal");
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(errors, QByteArray());
+    }
+
+    void nonBlockingPipes()
+    {
+        // Some clients hand over pipes in non-blocking mode: the server must
+        // wait for input and for room to write, not take "try again" for the end.
+        int in[2], out[2];
+        QCOMPARE(::pipe2(in, O_NONBLOCK), 0);
+        QCOMPARE(::pipe2(out, O_NONBLOCK), 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        QVERIFY(null >= 0);
+        const pid_t pid = startServer(in[0], out[1], null);
+        QVERIFY(pid >= 0);
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(null);
+        ::fcntl(in[1], F_SETFL, 0);
+        ::fcntl(out[0], F_SETFL, 0);
+
+        // Nothing to read at first; then more replies than the pipe holds
+        // before anyone reads them.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        QTest::qSleep(200);
+        const QByteArray request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+        const int count = 100;
+        QByteArray input;
+        for (int i = 0; i < count; ++i)
+            input += request;
+        const ssize_t written = ::write(in[1], input.constData(), size_t(input.size()));
+        ::close(in[1]);
+        std::signal(SIGPIPE, previous);
+        QCOMPARE(written, ssize_t(input.size()));
+        QTest::qSleep(200);
+
+        QByteArray output;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, n);
+        ::close(out[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(output.count('\n'), count);
     }
 };
 
