@@ -1,0 +1,159 @@
+#include "StoreFixture.h"
+#include "TesseractTextRecognizer.h"
+
+#include <QFont>
+#include <QPainter>
+
+namespace {
+
+const QStringList sampleLines{QStringLiteral("Quarterly invoice number 4821"),
+                              QStringLiteral("Deliver the boxes before Friday"),
+                              QStringLiteral("Contact the warehouse manager")};
+
+QByteArray renderedText(const QStringList &lines)
+{
+    QImage image(1400, 120 + 90 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(60, 110 + 90 * i, lines.at(i));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Item storedImage(Database &db, const QString &assetName)
+{
+    Item item;
+    item.id = Item::newID();
+    item.kind = ItemKind::image;
+    item.method = CaptureMethod::clipboard;
+    item.createdAt = 1000;
+    item.title = QStringLiteral("Image");
+    item.assetName = assetName.isEmpty() ? item.id + ".png" : assetName;
+    item.width = 10;
+    item.height = 10;
+    item.hash = Hashing::sha256(item.id);
+    db.insert(item);
+    return item;
+}
+
+} // namespace
+
+class TextRecognitionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { useTemporaryHome(); }
+    void readsRenderedLines();
+    void unreadableFileFails();
+    void ingestedImageBecomesSearchable();
+    void finishedRecognitionReloadsDuringSearch();
+    void blankImageIsMarkedDone();
+    void missingAssetStaysPending();
+
+private:
+    static void useRealRecognizer(StoreFixture &f)
+    {
+        f.store.reset();
+        f.store = std::make_unique<LibraryStore>(
+            *f.db, f.pasteboard, LibraryStore::Platform{&f.workspace, TextRecognizer::createDefault()});
+    }
+};
+
+void TextRecognitionTest::readsRenderedLines()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("lines.png"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(renderedText(sampleLines));
+    file.close();
+    TesseractTextRecognizer recognizer;
+    QCOMPARE(recognizer.recognize(file.fileName()), sampleLines);
+}
+
+void TextRecognitionTest::unreadableFileFails()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("broken.png"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG but nothing after");
+    file.close();
+    TesseractTextRecognizer recognizer;
+    QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(file.fileName()));
+    QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(dir.filePath("none.png")));
+}
+
+void TextRecognitionTest::ingestedImageBecomesSearchable()
+{
+    StoreFixture f;
+    useRealRecognizer(f);
+    f.ingest(ClipContent::image(renderedText(sampleLines)), CaptureMethod::snip, true);
+    const QString id = f.store->selectedID();
+    QTRY_VERIFY_WITH_TIMEOUT(f.db->item(id)->ocrDone, 20000);
+    QCOMPARE(f.db->item(id)->ocrText, sampleLines.join('\n'));
+    // No search is active: the listed copy and the last snip are updated in place.
+    QTRY_VERIFY(f.store->items().first().ocrDone);
+    QCOMPARE(f.store->items().first().ocrText, sampleLines.join('\n'));
+    QCOMPARE(f.store->lastSnip()->ocrText, sampleLines.join('\n'));
+    QCOMPARE(f.db->items(ItemFilter::all, "warehouse", 10).size(), 1);
+    QVERIFY(f.db->pendingOCR().isEmpty());
+}
+
+void TextRecognitionTest::finishedRecognitionReloadsDuringSearch()
+{
+    StoreFixture f;
+    useRealRecognizer(f);
+    f.ingest(ClipContent::text("unrelated"));
+    f.store->setSearchText("boxes");
+    f.ingest(ClipContent::image(renderedText(sampleLines)), CaptureMethod::clipboard, false);
+    QVERIFY(f.store->items().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(f.store->items().size(), 1, 20000);
+    QCOMPARE(f.store->items().first().kind, ItemKind::image);
+}
+
+void TextRecognitionTest::blankImageIsMarkedDone()
+{
+    StoreFixture f;
+    useRealRecognizer(f);
+    f.ingest(ClipContent::image(encodedImage(Qt::white, "PNG", {600, 400})));
+    const QString id = f.store->items().first().id;
+    QTRY_VERIFY_WITH_TIMEOUT(f.db->item(id)->ocrDone, 20000);
+    QCOMPARE(f.db->item(id)->ocrText, QString());
+    QVERIFY(f.db->pendingOCR().isEmpty());
+}
+
+void TextRecognitionTest::missingAssetStaysPending()
+{
+    StoreFixture f;
+    const Item missing = storedImage(*f.db, QString());
+    const Item present = storedImage(*f.db, QString());
+    QFile file(*present.assetPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encodedImage(Qt::white, "PNG"));
+    file.close();
+    f.recognizer->setLines(*present.assetName, {"found"});
+
+    f.store->resumePendingOCR();
+    f.store->shutdown(); // waits for the pool
+    QCOMPARE(f.recognizer->calls.load(), 2);
+    const QList<Item> pending = f.db->pendingOCR();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.first().id, missing.id);
+    QCOMPARE(f.db->item(present.id)->ocrText, QStringLiteral("found"));
+
+    // The next start tries it again.
+    f.makeStore();
+    f.store->resumePendingOCR();
+    f.store->shutdown();
+    QCOMPARE(f.recognizer->calls.load(), 3);
+}
+
+QTEST_MAIN(TextRecognitionTest)
+#include "tst_textrecognition.moc"
