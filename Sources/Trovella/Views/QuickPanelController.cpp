@@ -43,8 +43,9 @@ QuickPanel *QuickPanelController::makePanel()
     QPointer<QuickPanelController> self(this);
     panel->keyHandler = [self](QKeyEvent *event) { return self && self->handleKey(event); };
     connect(panel, &QuickPanel::hidden, this, [this](bool resigned) {
-        // A click elsewhere chose where focus goes; every other hide returns it.
-        if (resigned)
+        // A click elsewhere chose where focus goes, and so does showing the
+        // library; every other hide returns it.
+        if (resigned || showingLibrary_)
             focus_->forget();
         else
             focus_->giveBack();
@@ -133,9 +134,9 @@ void QuickPanelController::copy(const Item &item)
 
 void QuickPanelController::open(const Item &item)
 {
-    // The library window takes focus next; nothing to give back.
-    focus_->forget();
+    showingLibrary_ = true;
     hide();
+    showingLibrary_ = false;
     AppServices::shared().showLibrary();
     library_.reveal(item.id);
 }

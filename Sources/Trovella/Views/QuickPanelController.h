@@ -56,4 +56,5 @@ private:
     QuickSearchModel &model_;
     std::unique_ptr<FocusHandoff> focus_;
     QPointer<QuickPanel> panel_;
+    bool showingLibrary_ = false;
 };

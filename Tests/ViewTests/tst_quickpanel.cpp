@@ -1,0 +1,188 @@
+#include "ViewFixture.h"
+
+#include "FakeFocusHandoff.h"
+#include "QuickPanel.h"
+#include "QuickPanelController.h"
+#include "QuickSearchModel.h"
+#include "QuickSearchView.h"
+
+#include <QLineEdit>
+
+namespace {
+
+struct PanelFixture {
+    StoreFixture store;
+    QList<Item> items;
+    QuickSearchModel model{*store.db};
+    FakeFocusHandoff *focus = new FakeFocusHandoff;
+    QuickPanelController controller{*store.store, model, std::unique_ptr<FocusHandoff>(focus)};
+
+    explicit PanelFixture(int count = 3) { items = store.insertTexts(count); }
+
+    QuickPanel *open()
+    {
+        controller.show(false);
+        QuickPanel *panel = controller.panel();
+        if (!QTest::qWaitForWindowExposed(panel))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return panel;
+    }
+    QLineEdit *field() const
+    {
+        return static_cast<QuickSearchView *>(controller.panel()->content())->searchField();
+    }
+};
+
+} // namespace
+
+class QuickPanelTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporaryHome(); }
+
+    void placement_data()
+    {
+        QTest::addColumn<QRectF>("available");
+        QTest::addColumn<QRectF>("frame");
+        // A 1440 x 875 area puts the panel's bottom edge at 317.5 from the
+        // bottom, so its top at 107.5 from the top.
+        QTest::newRow("one screen") << QRectF(0, 0, 1440, 875) << QRectF(355, 107.5, 730, 450);
+        QTest::newRow("second screen below a panel bar")
+            << QRectF(1440, 32, 1920, 1048) << QRectF(1440 + 960 - 365, 32 + 0.38 * 1048 - 225, 730, 450);
+    }
+
+    void placement()
+    {
+        QFETCH(QRectF, available);
+        QFETCH(QRectF, frame);
+        QCOMPARE(QuickPanelController::frameFor(available), frame);
+    }
+
+    void keyTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("revealed");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("Return copies and closes") << int(Qt::Key_Return) << 0 << true << false << false;
+        QTest::newRow("keypad Enter copies and closes")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false << false;
+        QTest::newRow("Shift-Return copies") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true << false << false;
+        QTest::newRow("Ctrl-Return shows in the library")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << true << false;
+        QTest::newRow("Ctrl-Shift-Return shows in the library")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::ShiftModifier) << false << true << false;
+        QTest::newRow("Escape hides") << int(Qt::Key_Escape) << 0 << false << false << false;
+        QTest::newRow("Down moves and stays") << int(Qt::Key_Down) << 0 << false << false << true;
+    }
+
+    void keyTable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, copied);
+        QFETCH(bool, revealed);
+        QFETCH(bool, visible);
+        PanelFixture f;
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        const Item first = *f.model.current();
+
+        // Through the window, as a real key press arrives.
+        QTest::keyClick(panel->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.store.pasteboard.writes() == 1, copied);
+        QCOMPARE(f.store.store->selectedID() == first.id, revealed);
+        QCOMPARE(panel->isVisible(), visible);
+        if (copied)
+            QCOMPARE(f.store.pasteboard.text(), first.text);
+        if (!visible)
+            QCOMPARE(f.focus->calls.last(), revealed ? QStringLiteral("forget") : QStringLiteral("giveBack"));
+    }
+
+    void returnWithoutResultsKeepsThePanel()
+    {
+        PanelFixture f(0);
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QVERIFY(panel->routeKey(&ret));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(f.store.pasteboard.writes(), 0);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QVERIFY(panel->routeKey(&down));
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QVERIFY(!panel->routeKey(&letter));
+    }
+
+    void arrowsClampWithoutWrapping()
+    {
+        PanelFixture f(3);
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Up);
+        QCOMPARE(f.model.index(), 0);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Down);
+        QCOMPARE(f.model.index(), 2);
+        QVERIFY(panel->isVisible());
+    }
+
+    void typingSearchesAndTheNextShowClears()
+    {
+        PanelFixture f(3);
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        QTRY_VERIFY(f.field()->hasFocus());
+        for (const char c : QByteArray("entry 2"))
+            QTest::keyClick(panel->windowHandle(), c);
+        QCOMPARE(f.model.query(), QStringLiteral("entry 2"));
+        QCOMPARE(f.model.results().size(), 1);
+
+        // Escape hides without clearing; the next show starts empty on the first item.
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(f.model.query(), QStringLiteral("entry 2"));
+        f.model.move(1);
+        QVERIFY(f.open());
+        QCOMPARE(f.model.query(), QString());
+        QCOMPARE(f.field()->text(), QString());
+        QCOMPARE(f.model.results().size(), 3);
+        QCOMPARE(f.model.index(), 0);
+        QCOMPARE(f.controller.panel(), panel);
+    }
+
+    void toggleHidesAndShows()
+    {
+        PanelFixture f;
+        f.controller.toggle();
+        QVERIFY(f.controller.isVisible());
+        f.controller.toggle();
+        QVERIFY(!f.controller.isVisible());
+        QCOMPARE(f.focus->calls, (QStringList{"remember", "take", "giveBack"}));
+    }
+
+    void pinnedShowTakesNoFocus()
+    {
+        PanelFixture f;
+        f.controller.show(true);
+        QuickPanel *panel = f.controller.panel();
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->closesOnResignKey());
+        QVERIFY(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(f.focus->calls.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.model.focusRequest(), 0);
+
+        // An unpinned show makes it a focusable panel again.
+        f.controller.show(false);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(f.focus->calls.contains(QStringLiteral("take")));
+    }
+};
+
+QTEST_MAIN(QuickPanelTests)
+#include "tst_quickpanel.moc"
