@@ -1,22 +1,27 @@
 #include "AppCommands.h"
 
 #include "AppServices.h"
+#include "QuickPanelController.h"
 #include "SnipService.h"
 
 namespace AppCommands {
 
 void hideQuickSearch()
 {
+    if (QuickPanelController *quick = AppServices::shared().quickPanel)
+        quick->hide();
 }
 
 bool quickSearchVisible()
 {
-    return false;
+    QuickPanelController *quick = AppServices::shared().quickPanel;
+    return quick && quick->isVisible();
 }
 
 void showQuickSearch(bool pinned)
 {
-    (void)pinned;
+    if (QuickPanelController *quick = AppServices::shared().quickPanel)
+        quick->show(pinned);
 }
 
 void takeSnip()

@@ -1,0 +1,79 @@
+#include "PreviewWindow.h"
+
+#include "AnimatedImage.h"
+#include "TrovellaFont.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStackedLayout>
+
+PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("preview"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    image_ = new AnimatedImage(this);
+    text_ = new QPlainTextEdit(this);
+    text_->setReadOnly(true);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setFont(TrovellaFont::system(14));
+    stack_->addWidget(image_);
+    stack_->addWidget(text_);
+}
+
+bool PreviewWindow::isText(const QString &path)
+{
+    const QByteArray format = QImageReader::imageFormat(path);
+    return format.isEmpty() || format == "svg" || format == "svgz";
+}
+
+void PreviewWindow::showFile(const QUrl &url)
+{
+    url_ = url;
+    const QString path = url.toLocalFile();
+    setWindowTitle(QFileInfo(path).fileName());
+    QSize size(640, 480);
+    if (isText(path)) {
+        QFile file(path);
+        QByteArray bytes;
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+            bytes = file.read(maximumTextBytes);
+        text_->setPlainText(QString::fromUtf8(bytes));
+        stack_->setCurrentWidget(text_);
+        size = QSize(620, 520);
+    } else {
+        image_->setUrl(url);
+        stack_->setCurrentWidget(image_);
+        const QSize natural = QImageReader(path).size();
+        const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        const QSize room = (screen ? screen->availableSize() : QSize(1280, 800)) * 0.8;
+        if (natural.isValid())
+            size = natural.scaled(natural.boundedTo(room), Qt::KeepAspectRatio).expandedTo(QSize(200, 150));
+    }
+    resize(size);
+    show();
+    raise();
+    activateWindow();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
+}

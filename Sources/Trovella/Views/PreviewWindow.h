@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QStackedLayout;
+class AnimatedImage;
+class QPlainTextEdit;
+
+// Shows one file the way a quick look would: an image (animated when it is
+// a GIF) or read-only text. Space or Escape closes it; closing runs onClose.
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewWindow(QWidget *parent = nullptr);
+
+    void showFile(const QUrl &url);
+    QUrl url() const { return url_; }
+
+    // Whether the file is shown as text (anything that is not an image).
+    static bool isText(const QString &path);
+    // Longest text read into the window.
+    static constexpr qint64 maximumTextBytes = 8 * 1024 * 1024;
+
+signals:
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QUrl url_;
+    QStackedLayout *stack_;
+    AnimatedImage *image_;
+    QPlainTextEdit *text_;
+};
