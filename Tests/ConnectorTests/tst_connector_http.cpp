@@ -1,4 +1,5 @@
 #include "ConnectorHTTP.h"
+#include "ConnectorFailure.h"
 #include "TestHTTPServer.h"
 
 #include <QTcpServer>
@@ -8,17 +9,6 @@
 #include <functional>
 
 namespace {
-
-// The description of the ConnectorError `work` throws, or "" when it succeeds.
-QString failure(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const ConnectorError &error) {
-        return error.description();
-    }
-    return {};
-}
 
 ScriptedReply redirectTo(const QByteArray &location, int status = 302)
 {

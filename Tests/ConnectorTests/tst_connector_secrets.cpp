@@ -1,5 +1,6 @@
 #include "ConnectorSecrets.h"
 #include "Connector.h"
+#include "ConnectorFailure.h"
 #include "FakeSecretStore.h"
 #include "LibsecretSecretStore.h"
 
@@ -14,16 +15,6 @@
 #include <functional>
 
 namespace {
-
-QString failure(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const ConnectorError &error) {
-        return error.description();
-    }
-    return {};
-}
 
 QString newAccount()
 {

@@ -2,6 +2,7 @@
 #include "FeedConnector.h"
 #include "GitHubStarsConnector.h"
 #include "RaindropConnector.h"
+#include "ConnectorFailure.h"
 #include "TestHTTPServer.h"
 
 #include <QTest>
@@ -10,16 +11,6 @@
 #include <functional>
 
 namespace {
-
-QString failure(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const ConnectorError &error) {
-        return error.description();
-    }
-    return {};
-}
 
 int pageOf(const RecordedRequest &request, int fallback)
 {

@@ -1,9 +1,6 @@
 #include "GitHubStarsConnector.h"
 
 #include "ConnectorDates.h"
-#include "ConnectorPaging.h"
-
-#include <QtGlobal>
 
 namespace {
 
@@ -21,27 +18,20 @@ ConnectorInfo info()
     };
 }
 
-ConnectorError unreadable()
-{
-    return ConnectorError::withMessage(QStringLiteral("GitHub sent a reply Trovella could not read."));
-}
-
 } // namespace
 
 GitHubStarsConnector::GitHubStarsConnector(QString api, std::shared_ptr<const ConnectorHTTP> http)
-    : BuiltInConnector(info()), api_(std::move(api)), http_(std::move(http))
+    : RESTConnector(info(), std::move(api), std::move(http))
 {
 }
 
 QString GitHubStarsConnector::defaultAPI()
 {
-    static const QString api = qEnvironmentVariableIsSet("TROVELLA_GITHUB_API")
-                                   ? qEnvironmentVariable("TROVELLA_GITHUB_API")
-                                   : QStringLiteral("https://api.github.com");
+    static const QString api = apiBase("TROVELLA_GITHUB_API", "https://api.github.com");
     return api;
 }
 
-ConnectorHTTP::Headers GitHubStarsConnector::headers(const ConnectorContext &context, const QString &accept) const
+ConnectorHTTP::Headers GitHubStarsConnector::headers(const ConnectorContext &context, const QString &accept)
 {
     return {
         {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + context.value(QStringLiteral("token"))},
@@ -54,9 +44,9 @@ std::optional<QString> GitHubStarsConnector::verify(const ConnectorContext &cont
 {
     if (context.value(QStringLiteral("token")).isEmpty())
         throw ConnectorError::withMessage(QStringLiteral("Paste an access token."));
-    const auto reply = http_->json(ConnectorHTTP::apiURL(api_, QStringLiteral("/user")),
-                                   headers(context, QStringLiteral("application/vnd.github+json")), context.cancel);
-    if (const auto login = ConnectorPaging::text(reply, "login"))
+    const auto reply =
+        request(QStringLiteral("/user"), headers(context, QStringLiteral("application/vnd.github+json")), context);
+    if (const auto login = text(reply, "login"))
         return QStringLiteral("@") + *login;
     return std::nullopt;
 }
@@ -65,30 +55,29 @@ QList<RemoteItem> GitHubStarsConnector::fetch(const ConnectorContext &context) c
 {
     const auto starHeaders = headers(context, QStringLiteral("application/vnd.github.star+json"));
     const auto page = [&](int index) {
-        const QString path = QStringLiteral("/user/starred?per_page=%1&page=%2").arg(pageSize).arg(index + 1);
-        auto reply = http_->json(ConnectorHTTP::apiURL(api_, path), starHeaders, context.cancel);
-        if (!reply.is_array() || !std::all_of(reply.begin(), reply.end(), [](const auto &v) { return v.is_object(); }))
-            throw unreadable();
+        auto reply = request(QStringLiteral("/user/starred?per_page=%1&page=%2").arg(pageSize).arg(index + 1),
+                             starHeaders, context);
+        if (!isArrayOfObjects(reply))
+            throw ConnectorError::withMessage(QStringLiteral("GitHub sent a reply Trovella could not read."));
         return reply;
     };
-    return ConnectorPaging::read(pageSize, pageLimit, context.seen, page, &GitHubStarsConnector::item);
+    return readPages(pageSize, pageLimit, context.seen, page, &GitHubStarsConnector::item);
 }
 
 std::optional<RemoteItem> GitHubStarsConnector::item(const nlohmann::json &json)
 {
     const auto repoIt = json.find("repo");
     const nlohmann::json &repo = (repoIt != json.end() && repoIt->is_object()) ? *repoIt : json;
-    const auto address = ConnectorPaging::webAddress(ConnectorPaging::text(repo, "html_url"));
-    const auto fullName = ConnectorPaging::text(repo, "full_name");
+    const auto address = webAddress(repo, "html_url");
+    const auto fullName = text(repo, "full_name");
     if (!address || !fullName)
         return std::nullopt;
-    const QString description = ConnectorPaging::text(repo, "description").value_or(QString()).trimmed();
+    const QString description = text(repo, "description").value_or(QString()).trimmed();
 
     RemoteItem entry;
-    const auto id = repo.find("id");
-    entry.key = (id != repo.end() && id->is_number()) ? QString::fromStdString(id->dump()) : *address;
+    entry.key = number(repo, "id").value_or(*address);
     entry.title = description.isEmpty() ? *fullName : *fullName + QStringLiteral(": ") + description;
-    entry.date = ConnectorDates::parse(ConnectorPaging::text(json, "starred_at"));
+    entry.date = ConnectorDates::parse(text(json, "starred_at"));
     entry.content = {RemoteItem::Content::link, *address};
     return entry;
 }

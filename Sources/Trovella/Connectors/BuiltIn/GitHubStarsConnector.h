@@ -1,13 +1,10 @@
 #pragma once
 
-#include "Connector.h"
-#include "ConnectorHTTP.h"
-
-#include <memory>
+#include "RESTConnector.h"
 
 // Repositories the signed-in GitHub user has starred, newest star first, read
 // page by page until a page holds nothing new.
-class GitHubStarsConnector : public BuiltInConnector {
+class GitHubStarsConnector : public RESTConnector {
 public:
     static constexpr int pageSize = 100;
     static constexpr int pageLimit = 10;
@@ -27,8 +24,5 @@ public:
     static std::optional<RemoteItem> item(const nlohmann::json &json);
 
 private:
-    ConnectorHTTP::Headers headers(const ConnectorContext &context, const QString &accept) const;
-
-    QString api_;
-    std::shared_ptr<const ConnectorHTTP> http_;
+    static ConnectorHTTP::Headers headers(const ConnectorContext &context, const QString &accept);
 };

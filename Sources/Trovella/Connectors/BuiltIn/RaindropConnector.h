@@ -1,13 +1,10 @@
 #pragma once
 
-#include "Connector.h"
-#include "ConnectorHTTP.h"
-
-#include <memory>
+#include "RESTConnector.h"
 
 // Raindrop.io bookmarks of all collections, newest first, read page by page
 // until a page holds nothing new.
-class RaindropConnector : public BuiltInConnector {
+class RaindropConnector : public RESTConnector {
 public:
     static constexpr int pageSize = 50;
     static constexpr int pageLimit = 20;
@@ -26,8 +23,5 @@ public:
     static std::optional<RemoteItem> item(const nlohmann::json &json);
 
 private:
-    ConnectorHTTP::Headers headers(const ConnectorContext &context) const;
-
-    QString api_;
-    std::shared_ptr<const ConnectorHTTP> http_;
+    static ConnectorHTTP::Headers headers(const ConnectorContext &context);
 };
