@@ -46,6 +46,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (!portalBus_.isConnected())
+            return;
         portalBus_.unregisterService(service);
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     }

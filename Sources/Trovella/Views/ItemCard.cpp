@@ -48,12 +48,6 @@ int titleRowHeight()
     return qMax(titleIconSize, qCeil(QFontMetricsF(titleFont()).height()));
 }
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 qreal lerp(qreal from, qreal to, qreal t)
 {
     return from + (to - from) * t;
@@ -147,7 +141,7 @@ void ItemCard::paint(QPainter &painter, const QRectF &rect, const Item &item, co
     // Info section.
     const QRectF info(rect.left(), preview.bottom(), rect.width(), rect.bottom() - preview.bottom());
     if (state.selected)
-        painter.fillRect(info, withOpacity(look.accentColor(), 0.085));
+        painter.fillRect(info, LibraryPalette::opacity(look.accentColor(), 0.085));
     const QRectF content = info.adjusted(infoPaddingH, infoPaddingV, -infoPaddingH, -infoPaddingV);
     const qreal rowHeight = titleRowHeight();
     const qreal rowCenter = content.top() + rowHeight / 2;
@@ -180,7 +174,7 @@ void ItemCard::paint(QPainter &painter, const QRectF &rect, const Item &item, co
     // Border, drawn inside the card's edge.
     const qreal width = state.selected ? 2 : 1;
     const QColor border = state.selected ? look.accentColor()
-                                         : withOpacity(look.primary(), lerp(0.09, 0.28, state.hover));
+                                         : LibraryPalette::opacity(look.primary(), lerp(0.09, 0.28, state.hover));
     painter.setClipping(false);
     painter.setPen(QPen(border, width));
     painter.setBrush(Qt::NoBrush);

@@ -1,5 +1,6 @@
 #include "KeyHint.h"
 
+#include "LibraryPalette.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
 
@@ -11,12 +12,6 @@ namespace {
 constexpr int keyHeight = 19;
 constexpr int keyPadding = 5;
 constexpr qreal keyRadius = 5;
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 } // namespace
 
 KeyHint::KeyHint(const QString &keys, QWidget *parent) : QWidget(parent), keys_(keys)
@@ -48,8 +43,8 @@ void KeyHint::paint(QPainter &painter, const QRectF &rect, const QString &keys, 
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(rect, keyRadius, keyRadius);
-    painter.fillPath(shape, withOpacity(primary, 0.05));
-    painter.setPen(QPen(withOpacity(primary, 0.07), 1));
+    painter.fillPath(shape, LibraryPalette::opacity(primary, 0.05));
+    painter.setPen(QPen(LibraryPalette::opacity(primary, 0.07), 1));
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), keyRadius - 0.5, keyRadius - 0.5);
     painter.setPen(primary);
     painter.setFont(keyFont());

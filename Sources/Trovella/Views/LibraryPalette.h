@@ -28,6 +28,13 @@ private:
 // The warm-neutral colours every window draws with.
 namespace LibraryPalette {
 
+// `color` with its opacity multiplied by `amount`.
+inline QColor opacity(QColor color, qreal amount)
+{
+    color.setAlphaF(float(color.alphaF() * amount));
+    return color;
+}
+
 inline constexpr AdaptiveColor canvas{0xFCFBF9, 0x191918};   // window and column backgrounds
 inline constexpr AdaptiveColor sidebar{0xF3F1ED, 0x212120};  // sidebars and side panels
 inline constexpr AdaptiveColor surface{0xFFFFFF, 0x282827};  // cards, fields, plain buttons, badges

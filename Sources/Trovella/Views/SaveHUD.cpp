@@ -28,12 +28,6 @@ constexpr QSize thumbnailSize(64, 48);
 constexpr int checkSize = 16;
 constexpr qreal cornerRadius = 14;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 // Wrapped lines of `text` in `width`; the text is never cut vertically.
 QList<QString> wrapped(const QString &text, const QFont &font, qreal width)
 {
@@ -84,8 +78,8 @@ void HUDView::paintEvent(QPaintEvent *)
     // There is no blurred material here: an almost opaque window colour stands in.
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius, cornerRadius);
-    painter.fillPath(shape, withOpacity(look.resolve(LibraryPalette::canvas), 0.96));
-    painter.setPen(QPen(withOpacity(look.primary(), 0.12), 1));
+    painter.fillPath(shape, LibraryPalette::opacity(look.resolve(LibraryPalette::canvas), 0.96));
+    painter.setPen(QPen(LibraryPalette::opacity(look.primary(), 0.12), 1));
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
 
     const QRectF content = card.adjusted(inset, inset, -inset, -inset);
