@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CaptureSettings.h"
+#include "ItemCollectionView.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QTimer;
+
+// The library's items as a grid of cards, as many columns as the width
+// allows for the chosen card size. Arrow keys move the selection by one
+// card left and right and by one row up and down.
+class ItemGrid : public ItemCollectionView {
+    Q_OBJECT
+public:
+    struct CardMetrics {
+        int spacing;
+        int nominalWidth;
+        int previewHeight;
+    };
+    static CardMetrics cardMetrics(CardSize size);
+    // Columns that fit `width`: (width − 2 × padding + spacing) / (spacing +
+    // nominal width), at least one.
+    static int columnCount(qreal width, CardSize size, qreal padding);
+
+    ItemGrid(LibraryStore &library, CaptureSettings &settings, Action onPreview, Action onDelete,
+             int padding = 22, QWidget *parent = nullptr);
+
+    int columns() const;
+    int padding() const { return padding_; }
+
+protected:
+    Metrics metrics() const override;
+    int stepForKey(int key) const override;
+    void paintCell(QPainter &painter, int row, const QRectF &rect, bool selected) override;
+    QString toolTipAt(int row, const QPoint &inCell) const override;
+    void hoverChanged(int previous, int current) override;
+
+private:
+    void stepHover();
+
+    QPointer<CaptureSettings> settings_;
+    int padding_;
+    // Hover amounts of the cards easing in or out, by item id.
+    QHash<QString, qreal> hover_;
+    QTimer *hoverTimer_;
+};
