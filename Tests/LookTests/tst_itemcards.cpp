@@ -7,6 +7,7 @@
 #include "ThumbnailView.h"
 #include "TrovellaPaths.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -126,7 +127,7 @@ private slots:
         const QList<Item> items{snip_, gif_, text_, link_};
         const int gap = 20;
         const int height = previewHeight + ItemCard::infoHeight();
-        QImage sheet(gap + items.size() * (cardWidth + gap), 2 * (height + gap) + gap, QImage::Format_ARGB32);
+        QImage sheet(gap + items.size() * (cardWidth + gap), 2 * (height + gap) + gap + 64, QImage::Format_ARGB32);
         sheet.fill(LibraryPalette::canvas.resolve(scheme));
         QPainter painter(&sheet);
         for (int row = 0; row < 2; ++row)
@@ -138,6 +139,10 @@ private slots:
                                 Look{scheme, AccentChoice::terracotta}, ThumbnailCache::load(items[i]),
                                 items[i].createdAt + 600);
             }
+        // The compact forms, as rows and quick search show them.
+        for (int i = 0; i < items.size(); ++i)
+            ItemPreview::paint(painter, QRectF(gap + i * 60, 2 * (height + gap) + gap, 44, 44), items[i], true, true,
+                               Look{scheme, AccentChoice::terracotta}, ThumbnailCache::load(items[i]));
         painter.end();
         const QString dir = QString::fromUtf8(qgetenv("TROVELLA_LOOK_RENDERS"));
         if (!dir.isEmpty())
@@ -344,6 +349,18 @@ private slots:
         QApplication::sendEvent(&card, &leave);
         QVERIFY(!card.hovering());
         QTRY_COMPARE(shadow->offset(), QPointF(0, 1.5));
+    }
+
+    void cardIsOneSelectableElement()
+    {
+        ItemCard card(gif_, true, previewHeight, true);
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&card);
+        QVERIFY(element);
+        QVERIFY(element->state().selected);
+        QVERIFY(element->text(QAccessible::Name).contains(QStringLiteral("Favorite")));
+        QVERIFY(element->text(QAccessible::Name).contains(QStringLiteral("Loading spinner")));
+        card.setSelected(false);
+        QVERIFY(!element->state().selected);
     }
 
     void cardShowsItsThumbnailOnceLoaded()

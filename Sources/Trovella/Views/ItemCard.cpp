@@ -8,6 +8,7 @@
 #include "TrovellaIcon.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDateTime>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -72,6 +73,29 @@ void paintGifBadge(QPainter &painter, const QRectF &preview, const Look &look)
     painter.setFont(font);
     painter.setPen(look.primary());
     painter.drawText(badge, Qt::AlignCenter, text);
+}
+
+// The card is one accessible element that carries the selected state.
+class ItemCardAccessible : public QAccessibleWidget {
+public:
+    explicit ItemCardAccessible(ItemCard *card) : QAccessibleWidget(card, QAccessible::ListItem) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<ItemCard *>(widget())->selected();
+        return state;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+};
+
+QAccessibleInterface *cardAccessibility(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ItemCard") && object && object->isWidgetType())
+        return new ItemCardAccessible(static_cast<ItemCard *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -189,6 +213,11 @@ ItemCard::ItemCard(const Item &item, bool selected, int previewHeight, bool crop
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(cardAccessibility);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
 
     // Loads the picture; the card paints it itself, under its decoration.
     thumbnail_ = new ThumbnailView(item_, crop_ ? ContentMode::fill : ContentMode::fit, this);
