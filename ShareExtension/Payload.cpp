@@ -126,8 +126,12 @@ Payload argumentPayload(const QByteArray &arg)
         const QString host = url.host();
         if (!url.isValid() || (!host.isEmpty() && host != QLatin1String("localhost")))
             throw ShareError(ShareStatus::ReadFailed, QStringLiteral("%1 is not a local file").arg(shown));
-        // Percent-escapes may stand for bytes that are not UTF-8.
-        return imageFilePayload(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), shown);
+        // Percent-escapes may stand for bytes that are not UTF-8. An escaped
+        // NUL would cut the path short and name another file.
+        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (path.contains('\0'))
+            throw ShareError(ShareStatus::ReadFailed, QStringLiteral("%1 is not a valid file URL").arg(shown));
+        return imageFilePayload(path, shown);
     }
     return imageFilePayload(arg, shown);
 }

@@ -262,6 +262,7 @@ void ShareTest::attachments_data()
     QTest::newRow("empty stdin") << QStringList{"-"} << none << 6 << QString() << none;
     QTest::newRow("missing file") << QStringList{"@/gone.png"} << none << 7 << QString() << none;
     QTest::newRow("folder") << QStringList{"@"} << none << 7 << QString() << none;
+    QTest::newRow("file URL with an escaped NUL") << QStringList{"file://@/shot.png%00.pdf"} << none << 7 << QString() << none;
     QTest::newRow("file URL on another host") << QStringList{"file://elsewhere/x.png"} << none << 7 << QString() << none;
     QTest::newRow("link with a space") << QStringList{"https://exa mple.com/"} << none << 7 << QString() << none;
     QTest::newRow("stdin not UTF-8") << QStringList{"-"} << QByteArray("caf\xE9") << 8 << QString() << none;
