@@ -1,0 +1,178 @@
+#include "TrovellaApp.h"
+
+#include "AgentCenter.h"
+#include "AgentLauncher.h"
+#include "AppCommands.h"
+#include "AppServices.h"
+#include "CaptureSettings.h"
+#include "ClipboardMonitor.h"
+#include "ConnectorCenter.h"
+#include "Database.h"
+#include "DebugSnapshot.h"
+#include "HotKeyCenter.h"
+#include "LaunchArguments.h"
+#include "LibraryStore.h"
+#include "LibraryView.h"
+#include "LibraryWindow.h"
+#include "Log.h"
+#include "Pasteboard.h"
+#include "ActiveApplicationSource.h"
+#include "FocusHandoff.h"
+#include "ScreenCapture.h"
+#include "QuickPanelController.h"
+#include "QuickSearchModel.h"
+#include "SaveHUD.h"
+#include "SingleInstance.h"
+#include "SnipService.h"
+#include "TrovellaDefaults.h"
+#include "TrovellaPaths.h"
+#include "TrovellaTheme.h"
+#include "TrovellaTray.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace TrovellaApp {
+
+void makeServices(AppServices &services)
+{
+    services.settings = new CaptureSettings(TrovellaDefaults::store(), qApp);
+    services.agents = new AgentCenter(&AgentLinker::live, qApp);
+    services.openLibraryWindow = nullptr;
+    services.openSettingsWindow = nullptr;
+
+    TrovellaPaths::ensure();
+    // Shared by the store, the connector center and quick search for the
+    // whole process; never closed explicitly.
+    auto *db = new Database(TrovellaPaths::database(), false);
+
+    Pasteboard &pasteboard = Pasteboard::general();
+    services.library = new LibraryStore(*db, pasteboard, qApp);
+    services.connectors = new ConnectorCenter(*db, services.library, qApp);
+    ActiveApplicationSource *apps = ActiveApplicationSource::create(qApp).release();
+    services.clipboard = new ClipboardMonitor(pasteboard, *services.library, *services.settings, *apps, qApp);
+    services.snipper = new SnipService(*services.library, nullptr, nullptr, nullptr, qApp);
+    services.clipboard->setSnipService(services.snipper);
+    services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db, qApp), nullptr, qApp);
+
+    QPointer<ClipboardMonitor> clipboard = services.clipboard;
+    services.library->onOwnPasteboardWrite = [clipboard] {
+        if (clipboard)
+            clipboard->recordOwnWrite();
+    };
+    services.library->onSnipSaved = [](const Item &item) {
+        // The card confirms snips taken while another app is in front.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            SaveHUD::shared().show(item);
+    };
+    QPointer<CaptureSettings> settings = services.settings;
+    HotKeyCenter::shared().onStatusChange = [settings] {
+        if (settings)
+            settings->updateShortcutWarning(HotKeyCenter::shared());
+    };
+}
+
+void registerShortcuts(AppServices &services)
+{
+    HotKeyCenter::shared().define(1, services.settings->snipShortcut(), [] { AppCommands::takeSnip(); });
+    HotKeyCenter::shared().define(2, services.settings->quickShortcut(), [] { AppCommands::toggleQuickSearch(); });
+}
+
+StartSteps liveSteps(AppServices &services)
+{
+    AppServices *s = &services;
+    StartSteps steps;
+    steps.applyTheme = [s] { TrovellaTheme::applyAppearance(s->settings->theme()); };
+    steps.refreshAgentLink = [] {
+        AgentLauncher::refresh(AgentLauncher::bundledServer(), TrovellaPaths::root() + QStringLiteral("/trovella-mcp"));
+    };
+    steps.startClipboard = [s] { s->clipboard->start(); };
+    steps.resumeRecognition = [s] { s->library->resumePendingOCR(); };
+    steps.startConnectors = [s] { s->connectors->start(); };
+    steps.registerShortcuts = [s] { registerShortcuts(*s); };
+    steps.followShortcuts = [s] {
+        QPointer<CaptureSettings> settings = s->settings;
+        s->settings->onShortcutsChanged = [s, settings] {
+            if (settings)
+                registerShortcuts(*s);
+        };
+    };
+    steps.requestWelcome = [s] {
+        if (!s->settings->didOnboard())
+            s->library->setShowWelcome(true);
+    };
+    steps.runSnapshot = [] { DebugSnapshot::runIfRequested(); };
+    return steps;
+}
+
+void start(const StartSteps &steps)
+{
+    for (const auto *step : {&steps.applyTheme, &steps.refreshAgentLink, &steps.startClipboard,
+                             &steps.resumeRecognition, &steps.startConnectors, &steps.registerShortcuts,
+                             &steps.followShortcuts, &steps.requestWelcome, &steps.runSnapshot}) {
+        if (*step)
+            (*step)();
+    }
+}
+
+void route(AppServices &services, const QList<QUrl> &urls)
+{
+    services.showLibrary();
+    LibraryWindow *window = LibraryWindow::current();
+    if (!window)
+        return;
+    for (const QUrl &url : urls)
+        window->view()->openURL(url);
+}
+
+void reportUnopenableLibrary(const QString &error)
+{
+    trovellaLog(QStringLiteral("Trovella: %1: %2").arg(QLatin1String(unopenableLibraryText), error));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox alert(QMessageBox::Critical, QStringLiteral("Trovella"), QLatin1String(unopenableLibraryText));
+    alert.setInformativeText(error);
+    alert.exec();
+}
+
+int run(QApplication &app, const QStringList &arguments)
+{
+    QApplication::setApplicationName(QStringLiteral("Trovella"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.trovella.Trovella"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QIcon icon(QStringLiteral(":/AppIcon/org.trovella.Trovella.svg"));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+
+    const QList<QUrl> urls = LaunchArguments::urls(arguments, QDir::currentPath());
+    std::unique_ptr<SingleInstance> instance = SingleInstance::create(TrovellaPaths::root());
+    if (!instance->claim(LaunchArguments::encode(urls)))
+        return 0;
+
+    AppServices &services = AppServices::shared();
+    try {
+        makeServices(services);
+    } catch (const std::exception &error) {
+        reportUnopenableLibrary(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    TrovellaTray tray(services);
+    LibraryWindow::open(*services.library, *services.settings);
+    QObject::connect(instance.get(), &SingleInstance::received, &app, [&services](const QStringList &encoded) {
+        route(services, LaunchArguments::decode(encoded));
+    });
+    QTimer::singleShot(0, &app, [&services, urls] {
+        start(liveSteps(services));
+        if (!urls.isEmpty())
+            route(services, urls);
+    });
+    return app.exec();
+}
+
+} // namespace TrovellaApp

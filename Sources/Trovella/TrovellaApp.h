@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class AppServices;
+class QApplication;
+
+// The app: creates and wires every service, opens the library window and
+// the tray, starts the services once the event loop runs, and hands files
+// and links from this and later launches to the library window.
+namespace TrovellaApp {
+
+// Runs the app for the command-line arguments; returns the exit status.
+// A later launch forwards its arguments to the running app and returns 0;
+// a library that cannot be opened is reported and gives 1.
+int run(QApplication &app, const QStringList &arguments);
+
+// Creates the services into `services` in their order and wires them.
+// Throws (with the error's text) when the library folder or database cannot
+// be opened; the services after the agent center then do not exist.
+void makeServices(AppServices &services);
+
+// The steps of starting the services, in the order they run.
+struct StartSteps {
+    std::function<void()> applyTheme;
+    std::function<void()> refreshAgentLink;
+    std::function<void()> startClipboard;
+    std::function<void()> resumeRecognition;
+    std::function<void()> startConnectors;
+    std::function<void()> registerShortcuts;
+    std::function<void()> followShortcuts;
+    std::function<void()> requestWelcome;
+    std::function<void()> runSnapshot;
+};
+StartSteps liveSteps(AppServices &services);
+void start(const StartSteps &steps);
+
+// (Re)defines global hot key 1 (snip) and 2 (quick search) from the settings.
+void registerShortcuts(AppServices &services);
+
+// Brings the library window forward and routes each URL to it.
+void route(AppServices &services, const QList<QUrl> &urls);
+
+// The alert of a library that cannot be opened; not shown where there is
+// no screen to answer it (the offscreen platform), only logged.
+void reportUnopenableLibrary(const QString &error);
+inline const char *unopenableLibraryText = "Trovella could not open its library";
+
+} // namespace TrovellaApp
