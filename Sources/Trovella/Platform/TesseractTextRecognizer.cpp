@@ -16,14 +16,6 @@ std::shared_ptr<TextRecognizer> TextRecognizer::createDefault()
     return std::make_shared<TesseractTextRecognizer>();
 }
 
-TesseractTextRecognizer::TesseractTextRecognizer()
-{
-    // Tesseract's OpenMP threads would compete with the pool that runs us;
-    // the limit must be in place before the first engine starts.
-    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
-        qputenv("OMP_THREAD_LIMIT", "1");
-}
-
 namespace {
 
 struct Engine {
