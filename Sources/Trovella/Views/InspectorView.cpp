@@ -1,0 +1,552 @@
+#include "InspectorView.h"
+
+#include "AnimatedImage.h"
+#include "Appearance.h"
+#include "CaptureDate.h"
+#include "Divider.h"
+#include "IconView.h"
+#include "ItemDisplay.h"
+#include "ItemPreview.h"
+#include "LibraryButtonStyle.h"
+#include "LibraryPalette.h"
+#include "LibraryStore.h"
+#include "RoundedFrame.h"
+#include "ThumbnailView.h"
+#include "ToneLabel.h"
+#include "TrovellaFont.h"
+#include "TrovellaIcon.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int actionSpacing = 6;
+constexpr int bodyFontSize = 13;
+
+// An editor without frame or background of its own, on a surface behind it.
+void makePlain(QPlainTextEdit *editor, const AdaptiveColor &background)
+{
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette p = editor->palette();
+    p.setColor(QPalette::Base, background.current());
+    p.setColor(QPalette::PlaceholderText, LibraryPalette::muted.current());
+    editor->setPalette(p);
+}
+
+// The round close button in the header.
+class CloseButton : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFixedSize(23, 23);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Close inspector"));
+        setAccessibleName(QStringLiteral("Close inspector"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Look look = Look::of(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.resolve(LibraryPalette::inset));
+        painter.drawEllipse(QRectF(rect()));
+        SystemSymbol::paint(QStringLiteral("xmark"), painter, QRectF(6, 6, 11, 11), look.resolve(LibraryPalette::muted));
+    }
+};
+
+// The favourite toggle: a plain compact button whose star is the accent when on.
+class FavoriteButton : public LibraryButton {
+public:
+    explicit FavoriteButton(QWidget *parent)
+        : LibraryButton(QString(), TrovellaIcon::star, 16, LibraryButtonStyle(false, true), parent)
+    {
+    }
+    void setFavorite(bool favorite)
+    {
+        favorite_ = favorite;
+        const QString text = favorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites");
+        setToolTip(text);
+        setAccessibleName(text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const Look look = Look::of(this);
+        buttonStyle().paint(painter, QRectF(rect()), LibraryButtonStyle::Content{}, look, isDown(), isEnabled());
+        const QRectF icon(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
+        paintIcon(painter, favorite_ ? TrovellaIcon::starFill : TrovellaIcon::star, icon,
+                  favorite_ ? look.accentColor() : look.secondary());
+    }
+
+private:
+    bool favorite_ = false;
+};
+
+// A small spinning arc while text recognition runs.
+class BusyIndicator : public QWidget {
+public:
+    explicit BusyIndicator(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(14, 14);
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+        timer->start(80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Look::of(this).secondary(), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    int angle_ = 0;
+};
+
+// The action groups on one line when they fit, else the primary group
+// above the item group.
+class ActionsBar : public QWidget {
+public:
+    ActionsBar(QWidget *primary, QWidget *items, QWidget *parent)
+        : QWidget(parent), primary_(primary), items_(items)
+    {
+        primary_->setParent(this);
+        items_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool fitsOneLine(int width) const
+    {
+        return primary_->sizeHint().width() + items_->sizeHint().width() <= width;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int a = primary_->sizeHint().height(), b = items_->sizeHint().height();
+        return fitsOneLine(width) ? qMax(a, b) : a + 8 + b;
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(primary_->sizeHint().width() + actionSpacing + items_->sizeHint().width(),
+                     qMax(primary_->sizeHint().height(), items_->sizeHint().height()));
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(qMax(primary_->sizeHint().width(), items_->sizeHint().width()), heightForWidth(0));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QSize a = primary_->sizeHint(), b = items_->sizeHint();
+        primary_->setGeometry(QRect(QPoint(0, 0), a));
+        if (fitsOneLine(width()))
+            items_->setGeometry(QRect(QPoint(width() - b.width(), 0), b));
+        else
+            items_->setGeometry(QRect(QPoint(0, a.height() + 8), b));
+    }
+
+private:
+    QWidget *primary_;
+    QWidget *items_;
+};
+
+QWidget *buttonGroup(const QList<QWidget *> &buttons)
+{
+    auto *group = new QWidget;
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(actionSpacing);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    group->setFixedSize(group->sizeHint());
+    return group;
+}
+
+} // namespace
+
+GrowingTextField::GrowingTextField(const QString &text, const QFont &font, int maxLines, QWidget *parent)
+    : QPlainTextEdit(text, parent), maxLines_(maxLines)
+{
+    setFont(font);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextField::fitHeight);
+    fitHeight();
+}
+
+QSize GrowingTextField::sizeHint() const
+{
+    return QSize(QPlainTextEdit::sizeHint().width(), height());
+}
+
+void GrowingTextField::keyPressEvent(QKeyEvent *event)
+{
+    // A title is one paragraph.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void GrowingTextField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void GrowingTextField::fitHeight()
+{
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = qBound(1, lines, maxLines_);
+    const int height = lines * fontMetrics().lineSpacing() + 2 * frameWidth() + 4;
+    if (this->height() != height) {
+        setFixedHeight(height);
+        updateGeometry();
+    }
+}
+
+QString InspectorView::headerText(const Item &item)
+{
+    if (item.method == CaptureMethod::snip)
+        return QStringLiteral("Snip");
+    return label(item.kind);
+}
+
+QList<QPair<QString, QString>> InspectorView::details(const Item &item)
+{
+    QList<QPair<QString, QString>> rows;
+    rows.append({QStringLiteral("Kind"), label(item.kind)});
+    rows.append({QStringLiteral("Captured"), captureDate(item.createdAt, true)});
+    rows.append({QStringLiteral("Method"), label(item.method)});
+    if (item.sourceApp)
+        rows.append({QStringLiteral("Source"), *item.sourceApp});
+    if (item.kind == ItemKind::image)
+        rows.append({QStringLiteral("Dimensions"),
+                     QString::number(item.width) + QStringLiteral(" \u00D7 ") + QString::number(item.height)});
+    rows.append({QStringLiteral("ID"), item.id});
+    return rows;
+}
+
+bool InspectorView::playsAnimation(const Item &item)
+{
+    return item.assetName && item.assetName->endsWith(QLatin1String(".gif")) && item.assetURL().has_value();
+}
+
+InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onClose, Action onDelete,
+                             QWidget *parent)
+    : QScrollArea(parent), library_(library), item_(item), onClose_(std::move(onClose)),
+      onDelete_(std::move(onDelete)), note_(this, item.note), title_(this, item.title), copied_(this, false)
+{
+    setObjectName(QStringLiteral("inspector"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(18, 18, 18, 18);
+    column_->setSpacing(18);
+    column_->setAlignment(Qt::AlignTop);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(7);
+    header->addWidget(new IconView(ItemDisplay::icon(item_), 17, std::nullopt, content));
+    header->addWidget(new ToneLabel(headerText(item_), Tone::muted, TrovellaFont::system(13, QFont::DemiBold), content));
+    header->addStretch(1);
+    auto *close = new CloseButton(content);
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (onClose_)
+            onClose_();
+    });
+    header->addWidget(close);
+    column_->addLayout(header);
+
+    // Title, and a link's URL drawn up under it.
+    auto *titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(18 - 10);
+    titleField_ = new GrowingTextField(title_.value(), TrovellaFont::system(21, QFont::Bold), 3, content);
+    titleField_->setPlaceholderText(QStringLiteral("Title"));
+    titleField_->setAccessibleName(QStringLiteral("Title"));
+    makePlain(titleField_, LibraryPalette::canvas);
+    titleBlock->addWidget(titleField_);
+    if (item_.kind == ItemKind::link) {
+        auto *url = new ToneLabel(item_.text, Tone::secondary, TrovellaFont::system(TrovellaFont::callout), content);
+        url->setWordWrap(true);
+        url->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        titleBlock->addWidget(url);
+    }
+    column_->addLayout(titleBlock);
+
+    column_->addWidget(makePreview());
+
+    // Actions.
+    copyButton_ = new LibraryButton(QStringLiteral("Copy"), TrovellaIcon::copy, 16, LibraryButtonStyle(true, true));
+    connect(copyButton_, &QAbstractButton::clicked, this, &InspectorView::copy);
+    QList<QWidget *> primary{copyButton_};
+    if (item_.kind != ItemKind::text) {
+        auto *open = new LibraryButton(QStringLiteral("Open"), TrovellaIcon::arrowSquareOut, 16,
+                                       LibraryButtonStyle(false, true));
+        connect(open, &QAbstractButton::clicked, this, [this] { library_.open(item_); });
+        primary << open;
+    }
+    auto *favorite = new FavoriteButton(nullptr);
+    favoriteButton_ = favorite;
+    connect(favorite, &QAbstractButton::clicked, this, [this] { library_.toggleFavorite(item_); });
+    auto *remove = new LibraryButton(QString(), TrovellaIcon::trash, 16, LibraryButtonStyle(false, true));
+    remove->setToolTip(QStringLiteral("Delete item"));
+    remove->setAccessibleName(QStringLiteral("Delete item"));
+    connect(remove, &QAbstractButton::clicked, this, [this] {
+        if (onDelete_)
+            onDelete_();
+    });
+    column_->addWidget(new ActionsBar(buttonGroup(primary), buttonGroup({favorite, remove}), content));
+
+    // The note.
+    noteEditor_ = new QPlainTextEdit(note_.value());
+    noteEditor_->setPlaceholderText(QStringLiteral("Why did you save this?"));
+    noteEditor_->setAccessibleName(QStringLiteral("Your Note"));
+    noteEditor_->setFont(TrovellaFont::system(bodyFontSize));
+    noteEditor_->setTabChangesFocus(true);
+    noteEditor_->document()->setDocumentMargin(6);
+    makePlain(noteEditor_, LibraryPalette::surface);
+    noteEditor_->setMinimumHeight(84);
+    noteEditor_->setFixedHeight(96);
+    auto *noteFrame = new RoundedFrame(noteEditor_, RoundedFrame::Style{10, LibraryPalette::surface,
+                                                                        LibraryPalette::canvas, true});
+    noteFrame->setFixedHeight(96);
+    column_->addWidget(section(QStringLiteral("Your Note"), noteFrame));
+
+    if (item_.kind == ItemKind::image) {
+        ocrSection_ = section(QStringLiteral("Text in Image"), new QWidget);
+        column_->addWidget(ocrSection_);
+    }
+    descriptionText_ = new ToneLabel(QString(), Tone::secondary, TrovellaFont::system(TrovellaFont::callout));
+    descriptionText_->setWordWrap(true);
+    descriptionText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    descriptionSection_ = section(QStringLiteral("Generated Description"), descriptionText_);
+    column_->addWidget(descriptionSection_);
+    column_->addWidget(new Divider(Qt::Horizontal, content));
+
+    auto *detailsWidget = new QWidget;
+    detailsGrid_ = new QGridLayout(detailsWidget);
+    detailsGrid_->setContentsMargins(0, 0, 0, 0);
+    detailsGrid_->setHorizontalSpacing(16);
+    detailsGrid_->setVerticalSpacing(9);
+    detailsGrid_->setColumnStretch(1, 1);
+    column_->addWidget(section(QStringLiteral("Details"), detailsWidget));
+    setWidget(content);
+
+    // Saved as typed: one write per change, none for the text we started with.
+    connect(titleField_, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = titleField_->toPlainText();
+        if (text == title_.value())
+            return;
+        title_ = text;
+        library_.setTitle(item_.id, text);
+    });
+    connect(noteEditor_, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = noteEditor_->toPlainText();
+        if (text == note_.value())
+            return;
+        note_ = text;
+        library_.setNote(item_.id, text);
+    });
+    copied_.onChange = [this] {
+        copyButton_->setText(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+        copyButton_->setTrovellaIcon(copied_ ? TrovellaIcon::check : TrovellaIcon::copy, 16);
+        copyButton_->updateGeometry();
+    };
+
+    refreshFavorite();
+    refreshRecognizedText();
+    refreshDescription();
+    refreshDetails();
+}
+
+QWidget *InspectorView::makePreview()
+{
+    switch (item_.kind) {
+    case ItemKind::image: {
+        QWidget *picture = nullptr;
+        if (playsAnimation(item_))
+            picture = new AnimatedImage(*item_.assetURL());
+        else
+            picture = new ThumbnailView(item_, ContentMode::fit);
+        auto *frame = new RoundedFrame(picture, RoundedFrame::Style{11, LibraryPalette::inset, LibraryPalette::canvas, true});
+        frame->setFixedHeight(190);
+        connect(frame, &RoundedFrame::doubleClicked, this, [this] { library_.open(item_); });
+        return frame;
+    }
+    case ItemKind::text: {
+        auto *text = new QPlainTextEdit(item_.text);
+        text->setReadOnly(true);
+        text->setFont(TrovellaFont::system(TrovellaFont::callout));
+        text->document()->setDocumentMargin(10);
+        makePlain(text, LibraryPalette::surface);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        auto *frame = new RoundedFrame(text, RoundedFrame::Style{11, LibraryPalette::surface, LibraryPalette::canvas, true});
+        // As tall as the text, at most 220.
+        const int lineCount = qMax(1, int(item_.text.count(QLatin1Char('\n'))) + 1);
+        const int wanted = lineCount * text->fontMetrics().lineSpacing() + 24;
+        frame->setFixedHeight(qMin(220, qMax(44, wanted)));
+        QPointer<RoundedFrame> guard(frame);
+        QTimer::singleShot(0, frame, [guard, text] {
+            if (!guard)
+                return;
+            const int height = int(text->document()->size().height() * text->fontMetrics().lineSpacing()) + 24;
+            guard->setFixedHeight(qMin(220, qMax(44, height)));
+        });
+        previewText_ = text;
+        return frame;
+    }
+    case ItemKind::link: {
+        auto *frame = new RoundedFrame(new ItemPreview(item_, false, true),
+                                       RoundedFrame::Style{11, std::nullopt, LibraryPalette::canvas, false});
+        frame->setFixedHeight(130);
+        return frame;
+    }
+    }
+    return new QWidget;
+}
+
+QWidget *InspectorView::section(const QString &title, QWidget *content)
+{
+    auto *section = new QWidget;
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *heading = new ToneLabel(title, Tone::primary, TrovellaFont::system(13, QFont::DemiBold), section);
+    heading->setAccessibleDescription(QStringLiteral("heading"));
+    column->addWidget(heading);
+    content->setParent(section);
+    column->addWidget(content);
+    return section;
+}
+
+void InspectorView::copy()
+{
+    if (!library_.copy(item_))
+        return;
+    copied_ = true;
+    // Each copy has its own timer; the first to end clears the confirmation.
+    QTimer::singleShot(copiedMilliseconds, this, [this] { copied_ = false; });
+}
+
+void InspectorView::setItem(const Item &item)
+{
+    if (item.id != item_.id)
+        return;
+    const Item previous = item_;
+    item_ = item;
+    if (previous.favorite != item.favorite)
+        refreshFavorite();
+    if (previous.ocrDone != item.ocrDone || previous.ocrText != item.ocrText)
+        refreshRecognizedText();
+    if (previous.aiDescription != item.aiDescription)
+        refreshDescription();
+    if (previous.sourceApp != item.sourceApp || previous.width != item.width || previous.height != item.height)
+        refreshDetails();
+}
+
+void InspectorView::refreshFavorite()
+{
+    static_cast<FavoriteButton *>(favoriteButton_)->setFavorite(item_.favorite);
+}
+
+void InspectorView::refreshRecognizedText()
+{
+    if (!ocrSection_)
+        return;
+    const int state = !item_.ocrDone ? 0 : (item_.ocrText.isEmpty() ? 1 : 2);
+    QWidget *content = nullptr;
+    if (state == 0) {
+        content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new BusyIndicator(content));
+        row->addWidget(new ToneLabel(QStringLiteral("Reading text\u2026"), Tone::secondary,
+                                     TrovellaFont::system(TrovellaFont::callout), content));
+        row->addStretch(1);
+    } else if (state == 1) {
+        content = new ToneLabel(QStringLiteral("No text found."), Tone::muted, TrovellaFont::system(TrovellaFont::callout));
+    } else {
+        auto *text = new ToneLabel(item_.ocrText, Tone::secondary, TrovellaFont::system(TrovellaFont::callout));
+        text->setMaxLines(14);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        content = text;
+    }
+    auto *layout = static_cast<QVBoxLayout *>(ocrSection_->layout());
+    if (ocrContent_ || layout->count() > 1) {
+        QLayoutItem *old = layout->takeAt(1);
+        delete old->widget();
+        delete old;
+    }
+    content->setParent(ocrSection_);
+    layout->addWidget(content);
+    ocrContent_ = content;
+    ocrState_ = state;
+}
+
+void InspectorView::refreshDescription()
+{
+    descriptionText_->setText(item_.aiDescription);
+    descriptionSection_->setVisible(!item_.aiDescription.isEmpty());
+}
+
+void InspectorView::refreshDetails()
+{
+    while (QLayoutItem *old = detailsGrid_->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    const QFont font = TrovellaFont::system(TrovellaFont::callout);
+    int row = 0;
+    for (const auto &[name, value] : details(item_)) {
+        auto *key = new ToneLabel(name, Tone::secondary, font);
+        auto *text = new ToneLabel(value, Tone::primary, font);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setWordWrap(true);
+        detailsGrid_->addWidget(key, row, 0, Qt::AlignLeft | Qt::AlignBaseline);
+        detailsGrid_->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignBaseline);
+        ++row;
+    }
+}
+
+void InspectorView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), LibraryPalette::canvas.resolve(Appearance::schemeOf(this)));
+}
