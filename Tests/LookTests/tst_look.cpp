@@ -205,9 +205,12 @@ private slots:
         auto *child = new QWidget(&root);
         auto *grandChild = new QWidget(child);
 
-        // Without a theme the accent is terracotta.
+        // Without a theme the accent is terracotta and the tint is the system's.
         QCOMPARE(TrovellaAccent::of(grandChild), AccentChoice::terracotta);
         QCOMPARE(TrovellaAccent::color(grandChild), hex(0xBC471B));
+        const QColor systemTint = Appearance::palette(ColorScheme::light).color(QPalette::Highlight);
+        QCOMPARE(grandChild->palette().color(QPalette::Highlight), systemTint);
+        QVERIFY(systemTint != hex(0xBC471B));
 
         settings.setAccent(AccentChoice::amber);
         TrovellaTheme::apply(settings, &root);

@@ -104,11 +104,12 @@ QPalette Appearance::palette(ColorScheme scheme)
     p.setColor(QPalette::Mid, dark ? border.darker(120) : border.darker(110));
     p.setColor(QPalette::Dark, dark ? QColor(0x10, 0x10, 0x10) : border.darker(140));
     p.setColor(QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 90));
-    // The window root's theme replaces the highlight with the accent's control tone.
-    p.setColor(QPalette::Highlight, QColor(0xBC471B));
+    // The system tint; a window root's theme replaces it with the accent's control tone.
+    const QColor tint(0x308CC6);
+    p.setColor(QPalette::Highlight, tint);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(dark ? 0xFF995C : 0xBC471B));
-    p.setColor(QPalette::LinkVisited, QColor(dark ? 0xFF995C : 0xBC471B));
+    p.setColor(QPalette::Link, dark ? tint.lighter(140) : tint);
+    p.setColor(QPalette::LinkVisited, dark ? tint.lighter(140) : tint);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, secondary(scheme));
     return p;

@@ -102,7 +102,6 @@ LibraryButton::LibraryButton(const QString &title, LibraryButtonStyle style, QWi
     shadow->setBlurRadius(3); // a 1.5-point shadow radius
     shadow->setOffset(0, 1);
     setGraphicsEffect(shadow);
-    setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedHeight(style_.height());
 }
