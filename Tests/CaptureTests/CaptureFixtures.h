@@ -6,12 +6,30 @@
 #include "LibraryStore.h"
 #include "Pasteboard.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+// A w × h picture of one colour, and an image encoded as a file would hold it.
+inline QImage filledImage(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
 
 // A library in a temporary folder with a fake clipboard and workspace.
 struct TestLibrary {

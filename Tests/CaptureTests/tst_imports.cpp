@@ -9,18 +9,10 @@
 #include <sys/stat.h>
 
 namespace {
-
 QByteArray pngBytes(int w, int h, QColor color = Qt::blue)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return encodedImage(filledImage(w, h, color));
 }
-
 } // namespace
 
 class TestImports : public QObject {

@@ -11,22 +11,6 @@
 
 namespace {
 
-QByteArray encoded(const QImage &image, const char *format = "PNG")
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return out;
-}
-
-QImage filled(int w, int h, QColor c)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(c);
-    return image;
-}
-
 RunningApplication editor()
 {
     RunningApplication a;
@@ -85,7 +69,7 @@ private slots:
         RunningApplication other;
         other.bundleID = QStringLiteral("firefox");
         rig.apps.activate(other);
-        rig.capture->finishWithImage(filled(200, 100, Qt::darkCyan));
+        rig.capture->finishWithImage(filledImage(200, 100, Qt::darkCyan));
         QVERIFY(!rig.snipper->running());
         QVERIFY(!rig.snipper->pickerSource());
         rig.lib.settle();
@@ -108,7 +92,7 @@ private slots:
         Rig rig;
         rig.snipper->selectRegion = [](const QImage &, QScreen *) { return std::optional<QImage>(); };
         rig.snipper->snip();
-        rig.capture->finishWithImage(filled(50, 50, Qt::red));
+        rig.capture->finishWithImage(filledImage(50, 50, Qt::red));
         rig.lib.settle();
         QVERIFY(rig.lib.allItems().isEmpty());
         QCOMPARE(rig.lib.pasteboard.writes(), 0);
@@ -140,21 +124,21 @@ private slots:
 
         Rig rig;
         rig.snipper->snip();
-        const QImage picture = filled(12, 8, Qt::magenta);
+        const QImage picture = filledImage(12, 8, Qt::magenta);
         if (clipboard == u"png")
-            rig.lib.pasteboard.setContent({{QStringLiteral("image/png"), encoded(picture)}});
+            rig.lib.pasteboard.setContent({{QStringLiteral("image/png"), encodedImage(picture)}});
         else if (clipboard == u"tiff")
-            rig.lib.pasteboard.setContent({{QStringLiteral("image/tiff"), encoded(picture, "TIFF")}});
+            rig.lib.pasteboard.setContent({{QStringLiteral("image/tiff"), encodedImage(picture, "TIFF")}});
         else if (clipboard == u"png+text")
             rig.lib.pasteboard.setContent(
-                {{QStringLiteral("image/png"), encoded(picture)}, {QStringLiteral("text/plain"), "words"}});
+                {{QStringLiteral("image/png"), encodedImage(picture)}, {QStringLiteral("text/plain"), "words"}});
 
         const QString path = rig.lib.dir.filePath(QStringLiteral("shot.png"));
         if (!file.isEmpty()) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             if (file == u"png")
-                f.write(encoded(picture));
+                f.write(encodedImage(picture));
             f.close();
             rig.capture->finishWithFile(path);
         } else {

@@ -33,8 +33,9 @@ std::unique_ptr<ScreenCapture> ScreenCapture::create(QObject *parent)
 void X11ScreenCapture::start()
 {
     // Later, so the caller (a hot-key handler, a menu) has returned before
-    // the selection panel runs its modal loop.
-    QTimer::singleShot(0, this, [this] {
+    // the selection panel runs its modal loop, and a menu or panel closed
+    // for the snip has left the screen before it is grabbed.
+    QTimer::singleShot(150, this, [this] {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
