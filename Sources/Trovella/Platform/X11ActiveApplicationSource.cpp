@@ -42,6 +42,10 @@ X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint
     : ActiveApplicationSource(parent), conn_(c), root_(root)
 {
     netActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
+    utf8String_ = atom("UTF8_STRING");
+    gtkApplicationID_ = atom("_GTK_APPLICATION_ID");
+    kdeDesktopFile_ = atom("_KDE_NET_WM_DESKTOP_FILE");
+    netWMPid_ = atom("_NET_WM_PID");
 
     // Qt shares this connection and has its own event mask on the root
     // window: add property changes to it rather than replace it.
@@ -102,16 +106,15 @@ std::optional<uint32_t> X11ActiveApplicationSource::activeWindow()
 RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
 {
     DesktopAppResolver::WindowHints hints;
-    const uint32_t utf8 = atom("UTF8_STRING");
-    hints.gtkApplicationID = QString::fromUtf8(property(window, atom("_GTK_APPLICATION_ID"), utf8));
-    hints.kdeDesktopFile = QString::fromUtf8(property(window, atom("_KDE_NET_WM_DESKTOP_FILE"), utf8));
+    hints.gtkApplicationID = QString::fromUtf8(property(window, gtkApplicationID_, utf8String_));
+    hints.kdeDesktopFile = QString::fromUtf8(property(window, kdeDesktopFile_, utf8String_));
     const QByteArray cls = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     const QList<QByteArray> parts = cls.split('\0');
     if (!parts.isEmpty())
         hints.wmInstance = QString::fromLocal8Bit(parts.at(0));
     if (parts.size() > 1)
         hints.wmClass = QString::fromLocal8Bit(parts.at(1));
-    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const QByteArray pid = property(window, netWMPid_, XCB_ATOM_CARDINAL);
     if (pid.size() >= 4) {
         uint32_t p = 0;
         memcpy(&p, pid.constData(), 4);

@@ -33,5 +33,9 @@ private:
     xcb_connection_t *conn_;
     uint32_t root_;
     uint32_t netActiveWindow_ = 0;
+    uint32_t utf8String_ = 0;
+    uint32_t gtkApplicationID_ = 0;
+    uint32_t kdeDesktopFile_ = 0;
+    uint32_t netWMPid_ = 0;
     std::optional<RunningApplication> last_;
 };

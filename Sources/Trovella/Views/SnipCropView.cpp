@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
-SnipCropView::SnipCropView(const QImage &image, const QSize &size, QWidget *parent)
-    : QWidget(parent), image_(image)
+SnipCropView::SnipCropView(const QImage &image, const QSize &size, QWidget *parent) : QWidget(parent)
 {
+    const qreal dpr = devicePixelRatioF();
+    shown_ = QPixmap::fromImage(image.scaled(size * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    shown_.setDevicePixelRatio(dpr);
     setFixedSize(size);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -85,9 +87,8 @@ std::optional<QImage> SnipCropView::select(const QImage &image, QScreen *screen)
 void SnipCropView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(rect(), image_);
+    p.drawPixmap(rect(), shown_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (selection_.isEmpty())
         return;

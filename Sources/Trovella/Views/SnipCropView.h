@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -46,7 +47,8 @@ protected:
 private:
     void dragTo(const QPointF &p);
 
-    QImage image_;
+    // The capture scaled once to the view, so dragging repaints quickly.
+    QPixmap shown_;
     std::optional<QPointF> start_;
     QRectF selection_;
 };
