@@ -36,6 +36,13 @@
 #include <QPointer>
 #include <QTimer>
 
+// The app's icons live in the static library's resources, which are only
+// registered when asked for by name.
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(App);
+}
+
 namespace TrovellaApp {
 
 void makeServices(AppServices &services)
@@ -145,6 +152,7 @@ int run(QApplication &app, const QStringList &arguments)
     QApplication::setApplicationName(QStringLiteral("Trovella"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.trovella.Trovella"));
     QApplication::setQuitOnLastWindowClosed(false);
+    initAppResources();
     const QIcon icon(QStringLiteral(":/AppIcon/org.trovella.Trovella.svg"));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);

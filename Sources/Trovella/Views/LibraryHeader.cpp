@@ -1,6 +1,7 @@
 #include "LibraryHeader.h"
 
 #include "CaptureSettings.h"
+#include "Divider.h"
 #include "IconButton.h"
 #include "KeyHint.h"
 #include "LibraryButtonStyle.h"
@@ -147,18 +148,6 @@ protected:
     }
 };
 
-// A hairline between the tool row's controls.
-class VerticalDivider : public QWidget {
-public:
-    explicit VerticalDivider(QWidget *parent) : QWidget(parent) { setFixedSize(1, 19); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Look::of(this).resolve(LibraryPalette::line));
-    }
-};
-
 QIcon menuIcon(TrovellaIcon icon, const QWidget *for_)
 {
     const qreal ratio = for_->devicePixelRatioF();
@@ -226,7 +215,8 @@ LibraryHeader::LibraryHeader(LibraryStore &library, CaptureSettings &settings, B
     toolRow_->addStretch(0);
     toolRow_->addWidget(makeViewSwitch());
     toolRow_->addWidget(makeDisplayMenu());
-    divider_ = new VerticalDivider(this);
+    divider_ = new Divider(Qt::Vertical, this);
+    divider_->setFixedHeight(19);
     toolRow_->addWidget(divider_);
     inspector_ = new IconButton(TrovellaIcon::inspector, 20, QSize(25, 32), this);
     inspector_->setToolTip(QStringLiteral("Show or hide the inspector"));

@@ -4,6 +4,9 @@
 #include "CaptureStack.h"
 #include "DebugSnapshot.h"
 #include "IconButton.h"
+#include "InspectorView.h"
+#include "ItemGrid.h"
+#include "ItemTable.h"
 #include "ItemDisplay.h"
 #include "LibraryButtonStyle.h"
 #include "LibraryPalette.h"
@@ -12,6 +15,7 @@
 #include "SidebarView.h"
 #include "TrovellaDefaults.h"
 #include "TrovellaFont.h"
+#include "ToneLabel.h"
 #include "TrovellaTheme.h"
 
 #include <QBoxLayout>
@@ -20,7 +24,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -69,13 +72,9 @@ public:
         heading->setAlignment(Qt::AlignCenter);
         heading->setWordWrap(true);
         column->addWidget(heading);
-        auto *detail = new QLabel(description, this);
-        detail->setFont(TrovellaFont::system(13));
+        auto *detail = new ToneLabel(description, Tone::secondary, TrovellaFont::system(13), this);
         detail->setAlignment(Qt::AlignCenter);
         detail->setWordWrap(true);
-        QPalette palette = detail->palette();
-        palette.setColor(QPalette::WindowText, LibraryPalette::muted.current());
-        detail->setPalette(palette);
         column->addWidget(detail);
         column->addStretch(1);
         setAccessibleName(title);
@@ -118,15 +117,11 @@ public:
         title->setFont(TrovellaFont::system(28, QFont::DemiBold, TrovellaFont::Design::serif));
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        auto *hint = new QLabel(this);
+        auto *hint = new ToneLabel(QString(), Tone::muted, TrovellaFont::system(14), this);
         hint->setTextFormat(Qt::PlainText);
-        hint->setFont(TrovellaFont::system(14));
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
-        hint->setMaximumWidth(325);
-        QPalette palette = hint->palette();
-        palette.setColor(QPalette::WindowText, LibraryPalette::muted.current());
-        hint->setPalette(palette);
+        hint->setFixedWidth(325);
         hint->setText(QStringLiteral("Press %1 to snip part of your screen, or drop images, links and text here.")
                           .arg(settings.snipShortcut().display()));
         column->addWidget(hint, 0, Qt::AlignHCenter);
@@ -205,66 +200,6 @@ protected:
         painter.setPen(look.primary());
         painter.drawText(capsule.adjusted(16 + 26, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-};
-
-// Until the item grid, table and inspector of the views are wired in: a
-// plain list of titles and a short detail.
-class PlainItemList : public QListWidget {
-public:
-    PlainItemList(LibraryStore &library, LibraryView &view, QWidget *parent)
-        : QListWidget(parent), library_(library), view_(view)
-    {
-        setFrameShape(QFrame::NoFrame);
-        connect(&library_, &LibraryStore::itemsChanged, this, &PlainItemList::reload);
-        connect(&library_, &LibraryStore::selectedIDChanged, this, &PlainItemList::select);
-        connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (row >= 0 && row < items_.size())
-                library_.setSelectedID(items_[row].id);
-        });
-        connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-            const int at = row(item);
-            if (at >= 0 && at < items_.size())
-                view_.preview(items_[at]);
-        });
-        reload();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && currentRow() >= 0
-            && currentRow() < items_.size()) {
-            view_.requestDelete(items_[currentRow()]);
-            return;
-        }
-        QListWidget::keyPressEvent(event);
-    }
-
-private:
-    void reload()
-    {
-        const QSignalBlocker block(this);
-        items_ = library_.items();
-        clear();
-        for (const Item &item : items_)
-            addItem(ItemDisplay::displayTitle(item));
-        select();
-    }
-    void select()
-    {
-        const QSignalBlocker block(this);
-        for (int i = 0; i < items_.size(); ++i) {
-            if (items_[i].id == library_.selectedID()) {
-                setCurrentRow(i);
-                return;
-            }
-        }
-        setCurrentRow(-1);
-    }
-
-    LibraryStore &library_;
-    LibraryView &view_;
-    QList<Item> items_;
 };
 
 } // namespace
@@ -412,22 +347,17 @@ QWidget *LibraryView::makeEmptyState(EmptyState state)
 
 QWidget *LibraryView::makeItemList(bool table)
 {
-    (void)table;
-    auto *list = new PlainItemList(library_, *this, body_);
-    return list;
+    auto onPreview = [this](const Item &item) { preview(item); };
+    auto onDelete = [this](const Item &item) { requestDelete(item); };
+    if (table)
+        return new ItemTable(library_, onPreview, onDelete, body_);
+    return new ItemGrid(library_, settings_, onPreview, onDelete, 22, body_);
 }
 
 QWidget *LibraryView::makeInspector(const Item &item)
 {
-    auto *box = new Canvas(LibraryPalette::canvas, inspector_);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(18, 18, 18, 18);
-    auto *name = new QLabel(ItemDisplay::displayTitle(item), box);
-    name->setWordWrap(true);
-    name->setFont(TrovellaFont::system(15, QFont::DemiBold));
-    column->addWidget(name);
-    column->addStretch(1);
-    return box;
+    return new InspectorView(
+        library_, item, [this] { setShowInspector(false); }, [this, item] { requestDelete(item); }, inspector_);
 }
 
 void LibraryView::rebuildBody()
@@ -456,8 +386,11 @@ void LibraryView::rebuildInspector()
 {
     const std::optional<Item> item = library_.selectedItem();
     const QString id = item ? item->id : QString();
-    if (id == shownInspectorID_ && (id.isEmpty() || inspector_->count() > 1))
+    if (id == shownInspectorID_ && (id.isEmpty() || inspector_->count() > 1)) {
+        if (item && inspector_->count() > 1)
+            static_cast<InspectorView *>(inspector_->widget(1))->setItem(*item);
         return;
+    }
     shownInspectorID_ = id;
     while (inspector_->count() > 1) {
         QWidget *old = inspector_->widget(1);

@@ -3,11 +3,13 @@
 #include "AppCommands.h"
 #include "AppServices.h"
 #include "CaptureSettings.h"
+#include "Divider.h"
 #include "IconButton.h"
 #include "KeyHint.h"
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
 #include "TrovellaFont.h"
+#include "ToneLabel.h"
 #include "TrovellaTheme.h"
 
 #include <QApplication>
@@ -73,21 +75,9 @@ protected:
     }
 };
 
-class Hairline : public QWidget {
-public:
-    Hairline(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Look::of(this).resolve(LibraryPalette::line));
-    }
-};
-
 QLabel *groupTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(TrovellaFont::system(12, QFont::DemiBold));
+    auto *label = new ToneLabel(text, Tone::muted, TrovellaFont::system(12, QFont::DemiBold), parent);
     label->setContentsMargins(10, 0, 0, 6);
     label->setAccessibleDescription(QStringLiteral("header"));
     return label;
@@ -294,7 +284,7 @@ QWidget *SidebarView::makeFooter()
     });
     stack->addWidget(settingsLink);
 
-    auto *line = new Hairline(footer);
+    auto *line = new Divider(Qt::Horizontal, footer);
     stack->addSpacing(2);
     stack->addWidget(line);
     stack->addSpacing(2);
@@ -304,9 +294,8 @@ QWidget *SidebarView::makeFooter()
     auto *dot = new StatusDot(footer);
     dot_ = dot;
     status->addWidget(dot_, 0, Qt::AlignVCenter);
-    status_ = new QLabel(footer);
+    status_ = new ToneLabel(QString(), Tone::muted, TrovellaFont::system(TrovellaFont::caption + 1), footer);
     status_->setWordWrap(true);
-    status_->setFont(TrovellaFont::system(TrovellaFont::caption + 1));
     status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     status->addWidget(status_, 1);
     pause_ = new IconButton(TrovellaIcon::pause, 13, QSize(24, 24), footer);
@@ -334,9 +323,6 @@ void SidebarView::refreshStatus()
     const bool paused = settings_.paused();
     static_cast<StatusDot *>(dot_)->paused = paused;
     dot_->update();
-    QPalette palette = status_->palette();
-    palette.setColor(QPalette::WindowText, Look::of(this).resolve(LibraryPalette::muted));
-    status_->setPalette(palette);
     status_->setText(settings_.statusLine());
     pause_->setTrovellaIcon(paused ? TrovellaIcon::play : TrovellaIcon::pause);
     const QString label = paused ? QStringLiteral("Resume clipboard capture") : QStringLiteral("Pause clipboard capture");

@@ -14,7 +14,7 @@ class CaptureSettings;
 class IconButton;
 class KeyHint;
 class LibraryStore;
-class QLabel;
+class ToneLabel;
 class QScrollArea;
 
 // One filter of the sidebar: icon, title and (when shown) its count.
@@ -85,6 +85,6 @@ private:
     QList<SidebarRow *> rows_;
     KeyHint *quickHint_ = nullptr;
     QWidget *dot_ = nullptr;
-    QLabel *status_ = nullptr;
+    ToneLabel *status_ = nullptr;
     IconButton *pause_ = nullptr;
 };
