@@ -33,12 +33,12 @@ constexpr int actionSpacing = 6;
 constexpr int bodyFontSize = 13;
 
 // An editor without frame or background of its own, on a surface behind it.
-void makePlain(QPlainTextEdit *editor, const AdaptiveColor &background)
+void makePlain(QPlainTextEdit *editor, const std::optional<AdaptiveColor> &background)
 {
     editor->setFrameShape(QFrame::NoFrame);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette p = editor->palette();
-    p.setColor(QPalette::Base, background.current());
+    p.setColor(QPalette::Base, background ? background->current() : QColor(Qt::transparent));
     p.setColor(QPalette::PlaceholderText, LibraryPalette::muted.current());
     editor->setPalette(p);
 }
@@ -299,7 +299,7 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
     titleField_ = new GrowingTextField(title_.value(), TrovellaFont::system(21, QFont::Bold), 3, content);
     titleField_->setPlaceholderText(QStringLiteral("Title"));
     titleField_->setAccessibleName(QStringLiteral("Title"));
-    makePlain(titleField_, LibraryPalette::canvas);
+    makePlain(titleField_, std::nullopt);
     titleBlock->addWidget(titleField_);
     if (item_.kind == ItemKind::link) {
         auto *url = new ToneLabel(item_.text, Tone::secondary, TrovellaFont::system(TrovellaFont::callout), content);
@@ -367,6 +367,8 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
     detailsGrid_->setColumnStretch(1, 1);
     column_->addWidget(section(QStringLiteral("Details"), detailsWidget));
     setWidget(content);
+    // The scroll area makes its widget opaque; the canvas is painted below it.
+    content->setAutoFillBackground(false);
 
     // Saved as typed: one write per change, none for the text we started with.
     connect(titleField_, &QPlainTextEdit::textChanged, this, [this] {
@@ -538,7 +540,6 @@ void InspectorView::refreshDetails()
         auto *key = new ToneLabel(name, Tone::secondary, font);
         auto *text = new ToneLabel(value, Tone::primary, font);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setWordWrap(true);
         detailsGrid_->addWidget(key, row, 0, Qt::AlignLeft | Qt::AlignBaseline);
         detailsGrid_->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignBaseline);
         ++row;

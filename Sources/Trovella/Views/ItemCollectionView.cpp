@@ -1,5 +1,8 @@
 #include "ItemCollectionView.h"
 
+#include "Appearance.h"
+#include "LibraryPalette.h"
+
 #include "ItemDisplay.h"
 #include "ItemListModel.h"
 #include "ItemMenu.h"
@@ -102,6 +105,7 @@ void ItemCollectionView::scrollContentsBy(int, int)
 void ItemCollectionView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    painter.fillRect(event->rect(), LibraryPalette::canvas.resolve(Appearance::schemeOf(this)));
     painter.setRenderHint(QPainter::Antialiasing);
     const Metrics m = metrics();
     const int top = verticalScrollBar()->value() + event->rect().top();

@@ -130,6 +130,19 @@ public:
     }
 };
 
+// The footer's band in the sidebar colour.
+class FooterBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), LibraryPalette::sidebar.resolve(Appearance::schemeOf(this)));
+    }
+};
+
 } // namespace
 
 QString QuickSearchView::detailLine(const Item &item)
@@ -259,13 +272,7 @@ QuickSearchView::QuickSearchView(QuickSearchModel &model, Action onCopy, Action 
     column->addWidget(new Divider(Qt::Horizontal, this));
 
     // Footer.
-    auto *footerWidget = new QWidget(this);
-    footerWidget->setAutoFillBackground(true);
-    {
-        QPalette p = footerWidget->palette();
-        p.setColor(QPalette::Window, LibraryPalette::sidebar.current());
-        footerWidget->setPalette(p);
-    }
+    auto *footerWidget = new FooterBand(this);
     auto *footer = new QHBoxLayout(footerWidget);
     footer->setContentsMargins(16, 10, 16, 10);
     footer->setSpacing(14);
