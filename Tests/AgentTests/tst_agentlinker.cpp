@@ -600,6 +600,8 @@ private slots:
         QTest::newRow("top level array") << "claude-desktop" << false << QByteArray("[]") << QByteArray();
         QTest::newRow("not JSON") << "cursor" << true << QByteArray("mcpServers = {}") << QByteArray();
         QTest::newRow("invalid UTF-8") << "cursor" << true << QByteArray("{\"a\":\"\xff\"}") << QByteArray();
+        QTest::newRow("nested too deep to rewrite") << "claude-desktop" << true
+            << "{\"deep\":" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}" << QByteArray();
     }
 
     void jsonEdit()

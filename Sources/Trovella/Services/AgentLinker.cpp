@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -135,6 +137,26 @@ FileRead readConfiguration(const QString &path)
 Json parseJson(const QByteArray &bytes)
 {
     return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+}
+
+// Parsing is iterative, but copying and writing a value recurse once per
+// level, so a file nested deeper than this would overflow the stack.
+constexpr int rewriteNestingLimit = 1000;
+
+bool nestsTooDeep(const Json &root)
+{
+    std::vector<std::pair<const Json *, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > rewriteNestingLimit)
+            return true;
+        for (const Json &child : *value) {
+            if (child.is_structured())
+                pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return false;
 }
 
 // Double quotes keep "$HOME" expanding; anything the shell would still
@@ -488,7 +510,7 @@ void AgentLinker::editServers(const QString &file, const std::function<void(Json
     }
     if (read.state == FileRead::ok && !QString::fromUtf8(read.bytes).trimmed().isEmpty()) {
         root = parseJson(read.bytes);
-        if (!root.is_object())
+        if (!root.is_object() || nestsTooDeep(root))
             throw AgentError::unreadableSettings(file);
     }
 
