@@ -74,8 +74,11 @@ XFixesClipboardChangeCounter::XFixesClipboardChangeCounter(xcb_connection_t *c, 
 
 XFixesClipboardChangeCounter::~XFixesClipboardChangeCounter()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    // While the application object goes away the connection may be closing
+    // too; the server removes the window with the connection then.
+    if (!QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     xcb_destroy_window(conn_, window_);
     xcb_flush(conn_);
 }
