@@ -72,6 +72,9 @@ void checkSize(qint64 size, const QString &what)
 
 Payload textPayload(QByteArray bytes, const QString &what)
 {
+    // Judged before the byte order mark comes off: a bounded read that hit
+    // its limit must not pass once three bytes are gone.
+    checkSize(bytes.size(), what);
     if (!isValidUtf8(bytes))
         throw ShareError(ShareStatus::NotUtf8, QStringLiteral("%1 is not valid UTF-8").arg(what));
     // The hand-off text carries no byte order mark.

@@ -330,30 +330,37 @@ void ShareTest::neverBlocks()
 void ShareTest::sizes_data()
 {
     QTest::addColumn<bool>("onStdin");
+    QTest::addColumn<QByteArray>("head"); // the first bytes; the rest is a hole
     QTest::addColumn<qint64>("size");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("empty file") << false << qint64(0) << 6;
-    QTest::newRow("file of 59,999,999 bytes") << false << qint64(59'999'999) << 0;
-    QTest::newRow("file of 60,000,000 bytes") << false << qint64(60'000'000) << 6;
-    QTest::newRow("stdin of 59,999,999 bytes") << true << qint64(59'999'999) << 0;
-    QTest::newRow("stdin of 60,000,000 bytes") << true << qint64(60'000'000) << 6;
+    const QByteArray png = pngBytes.left(8);
+    QTest::newRow("empty file") << false << png << qint64(0) << 6;
+    QTest::newRow("file of 59,999,999 bytes") << false << png << qint64(59'999'999) << 0;
+    QTest::newRow("file of 60,000,000 bytes") << false << png << qint64(60'000'000) << 6;
+    QTest::newRow("stdin of 59,999,999 bytes") << true << png << qint64(59'999'999) << 0;
+    QTest::newRow("stdin of 60,000,000 bytes") << true << png << qint64(60'000'000) << 6;
+    // Without its byte order mark the text would fit, but only the first
+    // 60,000,000 bytes were read: it must not be cut short.
+    QTest::newRow("stdin text of 60,000,002 bytes with a byte order mark")
+        << true << QByteArray("\xEF\xBB\xBF") << qint64(60'000'002) << 6;
 }
 
 void ShareTest::sizes()
 {
     QFETCH(bool, onStdin);
+    QFETCH(QByteArray, head);
     QFETCH(qint64, size);
     QFETCH(int, status);
 
     Sandbox box;
     QVERIFY(box.copied);
-    // A PNG signature followed by a hole: sniffs as an image, costs no disk.
+    // A signature followed by a hole: sniffs as wanted, costs no disk.
     const QString image = box.path(QStringLiteral("big.png"));
     QFile file(image);
     QVERIFY(file.open(QIODevice::WriteOnly));
     if (size > 0)
-        QCOMPARE(file.write(pngBytes.left(8)), qint64(8));
+        QCOMPARE(file.write(head), qint64(head.size()));
     QVERIFY(file.resize(size));
     file.close();
 
