@@ -56,13 +56,14 @@ private slots:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("needs a session bus");
         if (PortalScreenCapture::available())
-            QSKIP("a real desktop portal is running");
+            QSKIP("a desktop portal already runs on this bus");
         portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
         QVERIFY(portalBus.isConnected());
         portal = new FakePortal(portalBus);
         QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
                                          QDBusConnection::ExportAllSlots));
-        QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        if (!portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
+            QSKIP("another portal took the name first");
         QTRY_VERIFY(PortalScreenCapture::available());
     }
     void cleanupTestCase()
