@@ -406,7 +406,9 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const ClipCon
     item.hash = hash;
     item.ocrDone = false;
 
-    const std::optional<QByteArray> thumbnail = ImageTools::jpegThumbnail(stored, 720, 0.82);
+    // The stored PNG holds the same upright picture as the bytes received,
+    // and those decode much faster at thumbnail size (JPEG scales while decoding).
+    const std::optional<QByteArray> thumbnail = ImageTools::jpegThumbnail(content.bytes(), 720, 0.82);
     for (int attempt = 0; attempt < idAttempts; ++attempt) {
         item.id = Item::newID();
         item.assetName = item.id + (gif ? QStringLiteral(".gif") : QStringLiteral(".png"));

@@ -1,0 +1,213 @@
+// Ingest of a 1920 x 1080 PNG screenshot and a 4032 x 3024 JPEG photo through
+// LibraryStore (hash, PNG normalisation, thumbnail, file writes, insert),
+// beside decoding the same bytes and encoding the thumbnail alone; the ratio
+// of the two is printed at the end and should stay at or below 1.5. Also
+// times text recognition of a 1920 x 1080 screenshot of text.
+
+#include "Database.h"
+#include "FakeTextRecognizer.h"
+#include "FakeWorkspace.h"
+#include "LibraryStore.h"
+#include "Pasteboard.h"
+#include "TesseractTextRecognizer.h"
+#include "TrovellaPaths.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Sample {
+    QImage image;
+    const char *format;
+};
+
+// A window-like screenshot: flat panels, text and a few gradients.
+QImage screenshot()
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(QColor(246, 246, 248));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 320, 1080, QColor(232, 232, 236));
+    QLinearGradient header(0, 0, 0, 60);
+    header.setColorAt(0, QColor(250, 250, 250));
+    header.setColorAt(1, QColor(220, 220, 225));
+    painter.fillRect(320, 0, 1600, 60, header);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    painter.setFont(font);
+    for (int row = 0; row < 40; ++row)
+        painter.drawText(350, 100 + row * 24,
+                         QStringLiteral("Row %1 of the report: shipped %2 boxes to the north depot")
+                             .arg(row)
+                             .arg(row * 37 % 101));
+    return image;
+}
+
+// A photo-like picture: smooth colour with fine noise, which JPEG keeps.
+QImage photo()
+{
+    QImage image(4032, 3024, QImage::Format_RGB32);
+    QRandomGenerator rng(42);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(rng.bounded(24));
+            line[x] = qRgb((x / 16 + noise) & 0xff, (y / 12 + noise) & 0xff, ((x + y) / 28) & 0xff);
+        }
+    }
+    return image;
+}
+
+const Sample &sample(const std::string &name)
+{
+    static std::map<std::string, Sample> samples{
+        {"png_1920x1080", {screenshot(), "PNG"}},
+        {"jpeg_4032x3024", {photo(), "JPEG"}},
+    };
+    return samples.at(name);
+}
+
+// The sample with one pixel changed, so every ingest stores a new item.
+QByteArray variant(const Sample &s, int n)
+{
+    QImage image = s.image;
+    image.setPixel(n % image.width(), 0, qRgb(n & 0xff, (n >> 8) & 0xff, 7));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, s.format, s.format == std::string("JPEG") ? 92 : -1);
+    return bytes;
+}
+
+struct Library {
+    std::unique_ptr<Database> db;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    std::unique_ptr<LibraryStore> store;
+
+    Library()
+    {
+        TrovellaPaths::ensure();
+        db = std::make_unique<Database>(TrovellaPaths::database());
+        store = std::make_unique<LibraryStore>(
+            *db, pasteboard,
+            LibraryStore::Platform{&workspace, std::make_shared<FakeTextRecognizer>()});
+    }
+};
+
+Library &library()
+{
+    static Library l;
+    return l;
+}
+
+std::map<std::string, double> ingestSeconds, decodeSeconds;
+int counter = 0;
+
+void BM_Ingest(benchmark::State &state, const std::string &name)
+{
+    LibraryStore &store = *library().store;
+    double total = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = variant(sample(name), ++counter);
+        QEventLoop loop;
+        QObject::connect(&store, &LibraryStore::ingestFinished, &loop, &QEventLoop::quit);
+        const auto t0 = std::chrono::steady_clock::now();
+        store.ingest(ClipContent::image(bytes), CaptureMethod::snip, std::nullopt, true);
+        loop.exec();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (!store.errorMessage().isEmpty())
+        state.SkipWithError(store.errorMessage().toStdString().c_str());
+    ingestSeconds[name] = total / double(state.iterations());
+}
+
+void BM_DecodeAndThumbnail(benchmark::State &state, const std::string &name)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = variant(sample(name), ++counter);
+        const auto t0 = std::chrono::steady_clock::now();
+        QBuffer input;
+        input.setData(bytes);
+        QImageReader reader(&input);
+        const QImage image = reader.read();
+        const QImage thumb = image.scaled(720, 720, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray jpeg;
+        QBuffer output(&jpeg);
+        output.open(QIODevice::WriteOnly);
+        thumb.save(&output, "JPEG", 82);
+        benchmark::DoNotOptimize(jpeg.data());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    decodeSeconds[name] = total / double(state.iterations());
+}
+
+void BM_RecognizeScreenshot(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screenshot.png"));
+    screenshot().save(path, "PNG");
+    TesseractTextRecognizer recognizer;
+    recognizer.recognize(path); // the engine starts once per thread
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recognizer.recognize(path));
+}
+BENCHMARK(BM_RecognizeScreenshot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("TROVELLA_HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    for (const std::string name : {"png_1920x1080", "jpeg_4032x3024"}) {
+        benchmark::RegisterBenchmark(("BM_Ingest/" + name).c_str(), BM_Ingest, name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(8);
+        benchmark::RegisterBenchmark(("BM_DecodeAndThumbnail/" + name).c_str(),
+                                     BM_DecodeAndThumbnail, name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(8);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto &[name, seconds] : ingestSeconds) {
+        if (!decodeSeconds.count(name))
+            continue;
+        const double ratio = seconds / decodeSeconds[name];
+        std::printf("ingest/decode+thumbnail %-15s %.3f %s\n", name.c_str(), ratio,
+                    ratio <= 1.5 ? "ok" : "ABOVE 1.5");
+    }
+    library().store->shutdown();
+    return 0;
+}
