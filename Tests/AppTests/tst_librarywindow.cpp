@@ -1,0 +1,462 @@
+// The library window's parts on a temporary library: the view's empty
+// states, count line, URL routing, drops, deletion and inspector; the
+// header's compact switch and search keys; the sidebar's moves and counts.
+
+#include "../ServicesTests/StoreFixture.h"
+
+#include "CaptureSettings.h"
+#include "IconButton.h"
+#include "ItemGrid.h"
+#include "ItemTable.h"
+#include "LibraryHeader.h"
+#include "LibraryView.h"
+#include "SidebarView.h"
+#include "TrovellaDefaults.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+
+Q_DECLARE_METATYPE(LibraryView::EmptyState)
+Q_DECLARE_METATYPE(LibraryView::Route)
+Q_DECLARE_METATYPE(ItemFilter)
+
+class LibraryWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyState_data();
+    void emptyState();
+    void subtitle_data();
+    void subtitle();
+    void route_data();
+    void route();
+    void itemLinkRevealsTheItem();
+    void openedFilesGoToTheStore();
+    void dropsGoToTheStore();
+    void deleteAsksFirst();
+    void previewOfALinkShowsTheInspector();
+    void storedViewModeChoosesTheList_data();
+    void storedViewModeChoosesTheList();
+    void inspectorWaitsForItems();
+
+    void headerCompactsBelow410();
+    void escapeClearsThenLeaves();
+    void inspectorToggleFollowsTheListing();
+
+    void sidebarMoves_data();
+    void sidebarMoves();
+    void sidebarCounts();
+    void pauseButton();
+
+private:
+    std::unique_ptr<StoreFixture> fixture;
+    std::unique_ptr<QSettings> defaults;
+    std::unique_ptr<CaptureSettings> settings;
+    QTemporaryDir config;
+};
+
+void LibraryWindowTest::initTestCase()
+{
+    useTemporaryHome();
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("TROVELLA_DEFAULTS_SUITE", "library-window-test");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void LibraryWindowTest::init()
+{
+    fixture = std::make_unique<StoreFixture>();
+    TrovellaDefaults::store().clear();
+    defaults = std::make_unique<QSettings>(config.filePath("settings.conf"), QSettings::IniFormat);
+    defaults->clear();
+    settings = std::make_unique<CaptureSettings>(*defaults);
+}
+
+void LibraryWindowTest::cleanup()
+{
+    settings.reset();
+    fixture.reset();
+}
+
+void LibraryWindowTest::emptyState_data()
+{
+    using S = LibraryView::EmptyState;
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<ItemFilter>("filter");
+    QTest::addColumn<S>("state");
+    QTest::newRow("items listed") << false << "x" << ItemFilter::links << S::none;
+    QTest::newRow("search wins over the filter") << true << "x" << ItemFilter::favorites << S::search;
+    QTest::newRow("filter without search") << true << "" << ItemFilter::snips << S::filter;
+    QTest::newRow("first run") << true << "" << ItemFilter::all << S::firstRun;
+}
+
+void LibraryWindowTest::emptyState()
+{
+    QFETCH(bool, empty);
+    QFETCH(QString, search);
+    QFETCH(ItemFilter, filter);
+    QFETCH(LibraryView::EmptyState, state);
+    QCOMPARE(LibraryView::emptyState(empty, search, filter), state);
+}
+
+void LibraryWindowTest::subtitle_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("searching");
+    QTest::addColumn<bool>("capped");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << qint64(1) << false << false << "1 item";
+    QTest::newRow("none") << qint64(0) << false << false << "0 items";
+    QTest::newRow("found") << qint64(3) << true << false << "3 matching items";
+    QTest::newRow("one found") << qint64(1) << true << false << "1 matching item";
+    QTest::newRow("capped") << qint64(5000) << false << true << "Showing the first 5,000 items";
+}
+
+void LibraryWindowTest::subtitle()
+{
+    QFETCH(qint64, count);
+    QFETCH(bool, searching);
+    QFETCH(bool, capped);
+    QFETCH(QString, text);
+    QCOMPARE(LibraryView::subtitle(count, searching, capped), text);
+}
+
+void LibraryWindowTest::route_data()
+{
+    using R = LibraryView::Route;
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<R>("route");
+    QTest::newRow("shared text") << QUrl::fromLocalFile("/t/x.trovellatext") << R::share;
+    QTest::newRow("shared image") << QUrl::fromLocalFile("/t/x.trovellaimage") << R::share;
+    QTest::newRow("extension in another case") << QUrl::fromLocalFile("/t/x.TrovellaText") << R::file;
+    QTest::newRow("image file") << QUrl::fromLocalFile("/t/x.png") << R::file;
+    QTest::newRow("item link") << QUrl("trovella://item/k23456789a") << R::item;
+    QTest::newRow("other host") << QUrl("trovella://items/k23456789a") << R::ignored;
+    QTest::newRow("other scheme with the host item") << QUrl("https://item/k23456789a") << R::ignored;
+    QTest::newRow("no scheme") << QUrl("item/k23456789a") << R::ignored;
+}
+
+void LibraryWindowTest::route()
+{
+    QFETCH(QUrl, url);
+    QFETCH(LibraryView::Route, route);
+    QCOMPARE(LibraryView::route(url), route);
+}
+
+void LibraryWindowTest::itemLinkRevealsTheItem()
+{
+    const QList<Item> items = fixture->insertTexts(3);
+    LibraryView view(*fixture->store, *settings);
+    QVERIFY(!view.showInspector());
+    view.openURL(QUrl("trovella://item/" + items[1].id));
+    QCOMPARE(fixture->store->selectedID(), items[1].id);
+    QVERIFY(view.showInspector());
+    QVERIFY(view.inspectorShown());
+
+    // Links of another host change nothing.
+    view.setShowInspector(false);
+    view.openURL(QUrl("trovella://other/" + items[2].id));
+    QCOMPARE(fixture->store->selectedID(), items[1].id);
+    QVERIFY(!view.showInspector());
+}
+
+void LibraryWindowTest::openedFilesGoToTheStore()
+{
+    LibraryView view(*fixture->store, *settings);
+    const QString share = libraryHome().filePath("note.trovellatext");
+    QFile file(share);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("A shared sentence");
+    file.close();
+    QSignalSpy done(fixture->store.get(), &LibraryStore::ingestFinished);
+    view.openURL(QUrl::fromLocalFile(share));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(fixture->store->items().size(), 1);
+    QCOMPARE(fixture->store->items().first().text, QStringLiteral("A shared sentence"));
+    QVERIFY(QFile::exists(share));
+
+    // Another file is imported as an image: a text file is refused by name.
+    view.openURL(QUrl::fromLocalFile(libraryHome().filePath("note.TrovellaText")));
+    QTRY_VERIFY(!fixture->store->errorMessage().isEmpty() || fixture->workspace.beeps > 0);
+    QCOMPARE(fixture->store->items().size(), 1);
+}
+
+void LibraryWindowTest::dropsGoToTheStore()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.resize(1000, 600);
+    view.show();
+    QWidget *column = view.detailColumn();
+    const QPoint middle = column->rect().center();
+
+    QMimeData text;
+    text.setText(QStringLiteral("dropped words"));
+    QDragEnterEvent enter(middle, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(view.dropTargeted());
+
+    QSignalSpy done(fixture->store.get(), &LibraryStore::ingestFinished);
+    QDropEvent drop(middle, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(!view.dropTargeted());
+    QVERIFY(done.wait(10000));
+    QCOMPARE(fixture->store->items().first().text, QStringLiteral("dropped words"));
+
+    // Nothing the store can use: the drag is refused and shows no overlay.
+    QMimeData other;
+    other.setData(QStringLiteral("application/x-unknown"), "bytes");
+    QDragEnterEvent refused(middle, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &refused);
+    QVERIFY(!refused.isAccepted());
+    QVERIFY(!view.dropTargeted());
+}
+
+void LibraryWindowTest::deleteAsksFirst()
+{
+    QList<Item> items = fixture->insertTexts(2);
+    Item blank = items[0];
+    blank.title = QStringLiteral("  \t");
+    QCOMPARE(LibraryView::deleteTitle(blank), QStringLiteral("Delete “Untitled”?"));
+    QCOMPARE(LibraryView::deleteTitle(items[1]), QStringLiteral("Delete “entry 1”?"));
+
+    LibraryView view(*fixture->store, *settings);
+    view.show();
+    view.requestDelete(items[1]);
+    QCOMPARE(view.pendingDelete()->id, items[1].id);
+    QCOMPARE(fixture->store->items().size(), 2);
+    auto *dialog = view.window()->findChild<QMessageBox *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->text(), QStringLiteral("Delete “entry 1”?"));
+
+    // Cancelling keeps the item.
+    dialog->button(QMessageBox::Cancel)->click();
+    QVERIFY(!view.pendingDelete());
+    QCOMPARE(fixture->store->items().size(), 2);
+
+    view.requestDelete(items[1]);
+    QTRY_VERIFY(view.window()->findChild<QMessageBox *>());
+    for (QAbstractButton *button : view.window()->findChild<QMessageBox *>()->buttons()) {
+        if (button->text() == QLatin1String("Delete"))
+            button->click();
+    }
+    QTRY_COMPARE(fixture->store->items().size(), 1);
+    QCOMPARE(fixture->store->items().first().id, items[0].id);
+    QVERIFY(!view.pendingDelete());
+}
+
+void LibraryWindowTest::previewOfALinkShowsTheInspector()
+{
+    fixture->ingest(ClipContent::link(QStringLiteral("https://example.com/page")));
+    const Item link = fixture->store->items().first();
+    LibraryView view(*fixture->store, *settings);
+    view.preview(link);
+    QCOMPARE(fixture->store->selectedID(), link.id);
+    QVERIFY(view.showInspector());
+    QVERIFY(view.previewURL().isEmpty());
+
+    fixture->ingest(ClipContent::text(QStringLiteral("some words")));
+    view.preview(fixture->store->items().first());
+    QVERIFY(view.previewURL().isLocalFile());
+}
+
+void LibraryWindowTest::storedViewModeChoosesTheList_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("table");
+    QTest::newRow("list") << "list" << true;
+    QTest::newRow("grid") << "grid" << false;
+    QTest::newRow("empty text") << "" << false;
+    QTest::newRow("unknown") << "List" << false;
+}
+
+void LibraryWindowTest::storedViewModeChoosesTheList()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, table);
+    fixture->insertTexts(1);
+    TrovellaDefaults::write(TrovellaDefaults::store(), QStringLiteral("libraryViewMode"), stored);
+    LibraryView view(*fixture->store, *settings);
+    QCOMPARE(view.findChild<ItemTable *>() != nullptr, table);
+    QCOMPARE(view.findChild<ItemGrid *>() != nullptr, !table);
+
+    // The header's switch writes the setting.
+    view.setViewMode(QStringLiteral("list"));
+    QCOMPARE(TrovellaDefaults::string(TrovellaDefaults::store(), QStringLiteral("libraryViewMode")),
+             std::optional<QString>("list"));
+    QTRY_VERIFY(view.findChild<ItemTable *>());
+}
+
+void LibraryWindowTest::inspectorWaitsForItems()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.setShowInspector(true);
+    QVERIFY(!view.inspectorShown());
+    QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::firstRun);
+    fixture->insertTexts(1);
+    QVERIFY(view.inspectorShown());
+    QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::none);
+    QVERIFY(view.showInspector());
+
+    fixture->store->setFilter(ItemFilter::favorites);
+    QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::filter);
+    QVERIFY(!view.inspectorShown());
+    QVERIFY(view.showInspector());
+}
+
+void LibraryWindowTest::headerCompactsBelow410()
+{
+    QString mode = QStringLiteral("grid");
+    bool inspector = false;
+    ColumnVisibility columns = ColumnVisibility::all;
+    LibraryHeader header(*fixture->store, *settings,
+                         {{[&] { return mode; }, [&](const QString &m) { mode = m; }},
+                          {[&] { return inspector; }, [&](const bool &b) { inspector = b; }},
+                          {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }}});
+    QVERIFY(!LibraryHeader::isCompact(410));
+    QVERIFY(LibraryHeader::isCompact(409.5));
+
+    header.resize(410, header.sizeHint().height());
+    header.show();
+    QVERIFY(!header.compact());
+    QCOMPARE(header.searchField()->placeholderText(), QStringLiteral("Search library"));
+    header.resize(409, header.height());
+    QVERIFY(header.compact());
+    QCOMPARE(header.searchField()->placeholderText(), QStringLiteral("Search"));
+    header.resize(600, header.height());
+    QVERIFY(!header.compact());
+    // Never narrower than its minimum.
+    QCOMPARE(header.minimumWidth(), 276);
+}
+
+void LibraryWindowTest::escapeClearsThenLeaves()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.findInLibrary();
+    QLineEdit *field = view.header()->searchField();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QCOMPARE(fixture->store->searchText(), QStringLiteral("ab"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(fixture->store->searchText(), QString());
+    QCOMPARE(field->text(), QString());
+    QVERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->hasFocus());
+}
+
+void LibraryWindowTest::inspectorToggleFollowsTheListing()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.setShowInspector(true);
+    IconButton *toggle = nullptr;
+    for (IconButton *button : view.header()->findChildren<IconButton *>()) {
+        if (button->toolTip() == QLatin1String("Show or hide the inspector"))
+            toggle = button;
+    }
+    QVERIFY(toggle);
+    QVERIFY(!toggle->isEnabled());
+    QCOMPARE(toggle->accessibleName(), QStringLiteral("Hide inspector"));
+    fixture->insertTexts(1);
+    QVERIFY(toggle->isEnabled());
+    toggle->click();
+    QVERIFY(!view.showInspector());
+    QCOMPARE(toggle->accessibleName(), QStringLiteral("Show inspector"));
+}
+
+void LibraryWindowTest::sidebarMoves_data()
+{
+    QTest::addColumn<ItemFilter>("from");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<ItemFilter>("to");
+    QTest::newRow("up on the first stays") << ItemFilter::all << -1 << ItemFilter::all;
+    QTest::newRow("down on the last stays") << ItemFilter::text << 1 << ItemFilter::text;
+    QTest::newRow("across the groups") << ItemFilter::favorites << 1 << ItemFilter::snips;
+    QTest::newRow("back across") << ItemFilter::snips << -1 << ItemFilter::favorites;
+    QTest::newRow("within a group") << ItemFilter::images << 1 << ItemFilter::links;
+}
+
+void LibraryWindowTest::sidebarMoves()
+{
+    QFETCH(ItemFilter, from);
+    QFETCH(int, step);
+    QFETCH(ItemFilter, to);
+    ColumnVisibility columns = ColumnVisibility::all;
+    SidebarView sidebar(*fixture->store, *settings,
+                        {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }});
+    fixture->store->setFilter(from);
+    QVERIFY(sidebar.move(step));
+    QCOMPARE(fixture->store->filter(), to);
+
+    // The arrow keys step while the list has focus; the key is consumed at the ends too.
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+    fixture->store->setFilter(from);
+    sidebar.filterList()->setFocus();
+    QTest::keyClick(sidebar.filterList(), step < 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(fixture->store->filter(), to);
+}
+
+void LibraryWindowTest::sidebarCounts()
+{
+    ColumnVisibility columns = ColumnVisibility::all;
+    SidebarView sidebar(*fixture->store, *settings,
+                        {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }});
+    fixture->insertTexts(1);
+    auto row = [&](ItemFilter filter) {
+        for (SidebarRow *r : sidebar.rows()) {
+            if (r->filter() == filter)
+                return r;
+        }
+        return static_cast<SidebarRow *>(nullptr);
+    };
+    QCOMPARE(sidebar.rows().size(), 6);
+    QCOMPARE(row(ItemFilter::text)->count(), 1);
+    QVERIFY(row(ItemFilter::text)->countShown());
+    QCOMPARE(row(ItemFilter::text)->accessibleDescription(), QStringLiteral("1 item"));
+    QVERIFY(!row(ItemFilter::images)->countShown());
+    QCOMPARE(row(ItemFilter::images)->accessibleDescription(), QStringLiteral("0 items"));
+    QCOMPARE(SidebarRow::accessibilityValue(1234), QStringLiteral("1234 items"));
+    QVERIFY(row(ItemFilter::all)->selected());
+
+    settings->setShowSidebarCounts(false);
+    QVERIFY(!row(ItemFilter::text)->countShown());
+    QCOMPARE(row(ItemFilter::text)->accessibleDescription(), QStringLiteral("1 item"));
+
+    // A click selects the filter and gives the list focus.
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+    row(ItemFilter::links)->click();
+    QCOMPARE(fixture->store->filter(), ItemFilter::links);
+    QVERIFY(row(ItemFilter::links)->selected());
+    QVERIFY(sidebar.filterList()->hasFocus());
+}
+
+void LibraryWindowTest::pauseButton()
+{
+    ColumnVisibility columns = ColumnVisibility::all;
+    SidebarView sidebar(*fixture->store, *settings,
+                        {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }});
+    QCOMPARE(sidebar.pauseButton()->accessibleName(), QStringLiteral("Pause clipboard capture"));
+    sidebar.pauseButton()->click();
+    QVERIFY(settings->paused());
+    QCOMPARE(sidebar.pauseButton()->accessibleName(), QStringLiteral("Resume clipboard capture"));
+    QCOMPARE(sidebar.pauseButton()->toolTip(), QStringLiteral("Resume clipboard capture"));
+    QCOMPARE(sidebar.statusText(), QStringLiteral("Clipboard capture paused. Snips still save."));
+    sidebar.pauseButton()->click();
+    QVERIFY(!settings->paused());
+}
+
+QTEST_MAIN(LibraryWindowTest)
+#include "tst_librarywindow.moc"
