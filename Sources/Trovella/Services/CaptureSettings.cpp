@@ -143,106 +143,86 @@ CaptureSettings::CaptureSettings(QSettings &defaults, QObject *parent)
 }
 
 // Each setter stores on every assignment, but notifies only on a change.
-void CaptureSettings::setTheme(AppTheme theme)
+template <class T>
+void CaptureSettings::assign(const QString &key, T &field, const T &value, const QVariant &stored,
+                             void (CaptureSettings::*changedSignal)())
 {
-    const bool changed = theme_ != theme;
-    theme_ = theme;
-    TrovellaDefaults::write(defaults_, themeKey, rawValue(theme));
-    if (changed)
-        emit themeChanged();
-}
-
-void CaptureSettings::setAccent(AccentChoice accent)
-{
-    const bool changed = accent_ != accent;
-    accent_ = accent;
-    TrovellaDefaults::write(defaults_, accentKey, rawValue(accent));
-    if (changed)
-        emit accentChanged();
-}
-
-void CaptureSettings::setCardSize(CardSize size)
-{
-    const bool changed = cardSize_ != size;
-    cardSize_ = size;
-    TrovellaDefaults::write(defaults_, cardSizeKey, rawValue(size));
-    if (changed)
-        emit cardSizeChanged();
-}
-
-void CaptureSettings::writeBool(const QString &key, bool &field, bool value,
-                                void (CaptureSettings::*changedSignal)())
-{
-    const bool changed = field != value;
+    const bool changed = !(field == value);
     field = value;
-    TrovellaDefaults::write(defaults_, key, value);
+    TrovellaDefaults::write(defaults_, key, stored);
     if (changed)
         emit(this->*changedSignal)();
 }
 
+void CaptureSettings::setTheme(AppTheme theme)
+{
+    assign(themeKey, theme_, theme, rawValue(theme), &CaptureSettings::themeChanged);
+}
+
+void CaptureSettings::setAccent(AccentChoice accent)
+{
+    assign(accentKey, accent_, accent, rawValue(accent), &CaptureSettings::accentChanged);
+}
+
+void CaptureSettings::setCardSize(CardSize size)
+{
+    assign(cardSizeKey, cardSize_, size, rawValue(size), &CaptureSettings::cardSizeChanged);
+}
+
 void CaptureSettings::setCropThumbnails(bool on)
 {
-    writeBool(cropThumbnailsKey, cropThumbnails_, on, &CaptureSettings::cropThumbnailsChanged);
+    assign(cropThumbnailsKey, cropThumbnails_, on, on, &CaptureSettings::cropThumbnailsChanged);
 }
 
 void CaptureSettings::setShowSidebarCounts(bool on)
 {
-    writeBool(showSidebarCountsKey, showSidebarCounts_, on,
-              &CaptureSettings::showSidebarCountsChanged);
+    assign(showSidebarCountsKey, showSidebarCounts_, on, on,
+           &CaptureSettings::showSidebarCountsChanged);
 }
 
 void CaptureSettings::setCaptureImages(bool on)
 {
-    writeBool(captureImagesKey, captureImages_, on, &CaptureSettings::captureImagesChanged);
+    assign(captureImagesKey, captureImages_, on, on, &CaptureSettings::captureImagesChanged);
 }
 
 void CaptureSettings::setCaptureLinks(bool on)
 {
-    writeBool(captureLinksKey, captureLinks_, on, &CaptureSettings::captureLinksChanged);
+    assign(captureLinksKey, captureLinks_, on, on, &CaptureSettings::captureLinksChanged);
 }
 
 void CaptureSettings::setCaptureText(bool on)
 {
-    writeBool(captureTextKey, captureText_, on, &CaptureSettings::captureTextChanged);
+    assign(captureTextKey, captureText_, on, on, &CaptureSettings::captureTextChanged);
 }
 
 void CaptureSettings::setPaused(bool on)
 {
-    writeBool(pausedKey, paused_, on, &CaptureSettings::pausedChanged);
+    assign(pausedKey, paused_, on, on, &CaptureSettings::pausedChanged);
 }
 
 void CaptureSettings::setDidOnboard(bool on)
 {
-    writeBool(didOnboardKey, didOnboard_, on, &CaptureSettings::didOnboardChanged);
+    assign(didOnboardKey, didOnboard_, on, on, &CaptureSettings::didOnboardChanged);
 }
 
 void CaptureSettings::setExcludedApps(const QList<ExcludedApp> &apps)
 {
-    const bool changed = excludedApps_ != apps;
-    excludedApps_ = apps;
-    TrovellaDefaults::write(defaults_, excludedAppsKey, ExcludedApp::toJson(apps));
-    if (changed)
-        emit excludedAppsChanged();
+    assign(excludedAppsKey, excludedApps_, apps, ExcludedApp::toJson(apps),
+           &CaptureSettings::excludedAppsChanged);
 }
 
 void CaptureSettings::setSnipShortcut(const Shortcut &shortcut)
 {
-    const bool changed = snipShortcut_ != shortcut;
-    snipShortcut_ = shortcut;
-    TrovellaDefaults::write(defaults_, snipShortcutKey, shortcut.toJson());
-    if (changed)
-        emit snipShortcutChanged();
+    assign(snipShortcutKey, snipShortcut_, shortcut, shortcut.toJson(),
+           &CaptureSettings::snipShortcutChanged);
     if (onShortcutsChanged)
         onShortcutsChanged();
 }
 
 void CaptureSettings::setQuickShortcut(const Shortcut &shortcut)
 {
-    const bool changed = quickShortcut_ != shortcut;
-    quickShortcut_ = shortcut;
-    TrovellaDefaults::write(defaults_, quickShortcutKey, shortcut.toJson());
-    if (changed)
-        emit quickShortcutChanged();
+    assign(quickShortcutKey, quickShortcut_, shortcut, shortcut.toJson(),
+           &CaptureSettings::quickShortcutChanged);
     if (onShortcutsChanged)
         onShortcutsChanged();
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -138,7 +139,9 @@ signals:
     void shortcutWarningChanged();
 
 private:
-    void writeBool(const QString &key, bool &field, bool value, void (CaptureSettings::*changed)());
+    template <class T>
+    void assign(const QString &key, T &field, const T &value, const QVariant &stored,
+                void (CaptureSettings::*changedSignal)());
 
     QSettings &defaults_;
     AppTheme theme_ = AppTheme::system;

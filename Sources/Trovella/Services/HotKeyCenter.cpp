@@ -3,7 +3,6 @@
 #include "HotKeyBackend.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QStringList>
 
 HotKeyCenter &HotKeyCenter::shared()

@@ -149,10 +149,7 @@ void LibraryStore::shutdown()
 
 void LibraryStore::setItems(const QList<Item> &items)
 {
-    if (items_ == items)
-        return;
-    items_ = items;
-    emit itemsChanged();
+    publish(items_, items, &LibraryStore::itemsChanged);
 }
 
 void LibraryStore::setFilter(ItemFilter filter)
@@ -175,36 +172,33 @@ void LibraryStore::setSearchText(const QString &text)
     reload();
 }
 
+template <class T>
+void LibraryStore::publish(T &field, const T &value, void (LibraryStore::*changedSignal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*changedSignal)();
+}
+
 void LibraryStore::setSelectedID(const QString &id)
 {
-    if (selectedID_ == id)
-        return;
-    selectedID_ = id;
-    emit selectedIDChanged();
+    publish(selectedID_, id, &LibraryStore::selectedIDChanged);
 }
 
 void LibraryStore::setShowWelcome(bool show)
 {
-    if (showWelcome_ == show)
-        return;
-    showWelcome_ = show;
-    emit showWelcomeChanged();
+    publish(showWelcome_, show, &LibraryStore::showWelcomeChanged);
 }
 
 void LibraryStore::setErrorMessage(const QString &message)
 {
-    if (errorMessage_ == message)
-        return;
-    errorMessage_ = message;
-    emit errorMessageChanged();
+    publish(errorMessage_, message, &LibraryStore::errorMessageChanged);
 }
 
 void LibraryStore::setLastSnip(const std::optional<Item> &item)
 {
-    if (lastSnip_ == item)
-        return;
-    lastSnip_ = item;
-    emit lastSnipChanged();
+    publish(lastSnip_, item, &LibraryStore::lastSnipChanged);
 }
 
 std::optional<Item> LibraryStore::selectedItem() const
@@ -237,10 +231,7 @@ void LibraryStore::reload()
         counts = db_.counts();
     } catch (const DBError &) {
     }
-    if (counts_ != counts) {
-        counts_ = counts;
-        emit countsChanged();
-    }
+    publish(counts_, counts, &LibraryStore::countsChanged);
 
     if (!selectedID_.isEmpty()) {
         const bool listed = std::any_of(items_.cbegin(), items_.cend(),

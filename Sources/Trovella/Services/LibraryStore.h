@@ -182,6 +182,8 @@ private:
     static void removeFiles(const Item &item);
     static void clearPreviewFiles();
 
+    template <class T>
+    void publish(T &field, const T &value, void (LibraryStore::*changedSignal)());
     void setItems(const QList<Item> &items);
     void setLastSnip(const std::optional<Item> &item);
     void patch(const QString &id, const std::function<void(Item &)> &change);
