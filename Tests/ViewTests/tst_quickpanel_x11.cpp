@@ -3,7 +3,9 @@
 #include "QuickPanel.h"
 #include "QuickPanelController.h"
 #include "QuickSearchModel.h"
+#include "HotKeyCenter.h"
 #include "X11FocusHandoff.h"
+#include "X11HotKeyBackend.h"
 
 #include <QProcess>
 #include <QWindow>
@@ -69,12 +71,16 @@ private slots:
         QVERIFY(focus);
         X11FocusHandoff *handoff = focus.get();
         QuickPanelController controller(*store.store, model, std::move(focus));
+        // Summoned by its global shortcut, as the user does.
+        HotKeyCenter hotKeys(X11HotKeyBackend::create());
+        hotKeys.define(2, Shortcut::defaultQuick(), [&] { controller.toggle(); });
+        const QStringList summon{QStringLiteral("key"), QStringLiteral("ctrl+alt+k")};
 
         activateOther();
         QTRY_COMPARE(handoff->activeWindow(), otherWindow_);
-        controller.show(false);
+        xdotool(summon);
+        QTRY_VERIFY(controller.panel() && controller.panel()->isActiveWindow());
         QuickPanel *panel = controller.panel();
-        QTRY_VERIFY(panel->isActiveWindow());
         QCOMPARE(handoff->rememberedWindow(), otherWindow_);
 
         // Escape typed at the panel hides it and the other app has focus again.
@@ -82,8 +88,15 @@ private slots:
         QTRY_VERIFY(!panel->isVisible());
         QTRY_COMPARE(handoff->activeWindow(), otherWindow_);
 
+        // The shortcut again hides the panel and gives focus back.
+        xdotool(summon);
+        QTRY_VERIFY(panel->isActiveWindow());
+        xdotool(summon);
+        QTRY_VERIFY(!panel->isVisible());
+        QTRY_COMPARE(handoff->activeWindow(), otherWindow_);
+
         // A click on the other app hides the panel; focus stays where the click put it.
-        controller.show(false);
+        xdotool(summon);
         QTRY_VERIFY(panel->isActiveWindow());
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(otherWindow_),
                  QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});

@@ -1,5 +1,6 @@
 #include "QuickPanel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,8 +51,20 @@ void QuickPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Changing the window flags can make a new window: watch the current one.
-    if (QWindow *window = windowHandle())
+    if (QWindow *window = windowHandle()) {
         window->installEventFilter(this);
+        connect(window, &QWindow::activeChanged, this, &QuickPanel::syncActive, Qt::UniqueConnection);
+    }
+    syncActive();
+}
+
+void QuickPanel::syncActive()
+{
+    // Shown again soon after a hide, the window can get focus back before
+    // Qt has noticed it lost it; the widget side then never hears of it.
+    QWindow *window = windowHandle();
+    if (window && isVisible() && QGuiApplication::focusWindow() == window && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
 }
 
 void QuickPanel::changeEvent(QEvent *event)

@@ -45,6 +45,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void syncActive();
+
     QWidget *content_ = nullptr;
     bool closesOnResignKey_ = true;
     bool resigning_ = false;
