@@ -1,0 +1,300 @@
+#include "ViewFixture.h"
+
+#include "ItemGrid.h"
+#include "ItemListModel.h"
+#include "ItemTable.h"
+
+#include <QAbstractItemModelTester>
+
+Q_DECLARE_METATYPE(CardSize)
+
+namespace {
+
+struct Hosted {
+    QList<Item> previewed;
+    QList<Item> deleted;
+    ItemCollectionView::Action preview() { return [this](const Item &i) { previewed << i; }; }
+    ItemCollectionView::Action remove() { return [this](const Item &i) { deleted << i; }; }
+};
+
+// Sends a key and says whether the view took it.
+bool press(QWidget *view, int key, Qt::KeyboardModifiers modifiers = {}, const QString &text = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(view, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+class ItemViewTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporaryHome(); }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<CardSize>("size");
+        QTest::addColumn<QList<int>>("expected"); // at 400, 600, 800, 1000, 1200
+        QTest::newRow("small") << CardSize::small << QList<int>{2, 3, 4, 5, 6};
+        QTest::newRow("medium") << CardSize::medium << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("large") << CardSize::large << QList<int>{1, 1, 2, 3, 3};
+    }
+
+    void gridColumns()
+    {
+        QFETCH(CardSize, size);
+        QFETCH(QList<int>, expected);
+        const QList<qreal> widths{400, 600, 800, 1000, 1200};
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            QCOMPARE(ItemGrid::columnCount(widths.at(i), size, 22), expected.at(i));
+        // Too narrow for one nominal card still gives one column.
+        QCOMPARE(ItemGrid::columnCount(60, size, 22), 1);
+        // Exactly one more card: 2 × 22 + 4 × 205 + 3 × 16 = 912 fits four medium cards.
+        if (size == CardSize::medium) {
+            QCOMPARE(ItemGrid::columnCount(912, size, 22), 4);
+            QCOMPARE(ItemGrid::columnCount(911.9, size, 22), 3);
+        }
+    }
+
+    void tableColumns_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("note");
+        QTest::addColumn<qreal>("source");
+        QTest::addColumn<qreal>("captured");
+        QTest::addColumn<bool>("shortDate");
+        QTest::newRow("439.9 compact") << 439.9 << 0.0 << 0.0 << 100.0 << true;
+        QTest::newRow("440") << 440.0 << 0.0 << 0.0 << 176.0 << false;
+        QTest::newRow("519.9 no source") << 519.9 << 0.0 << 0.0 << 176.0 << false;
+        QTest::newRow("520 narrow source") << 520.0 << 0.0 << 104.0 << 176.0 << false;
+        QTest::newRow("620 full source") << 620.0 << 0.0 << 136.0 << 176.0 << false;
+        QTest::newRow("719.9 no note") << 719.9 << 0.0 << 136.0 << 176.0 << false;
+        QTest::newRow("720 note") << 720.0 << 172.8 << 136.0 << 176.0 << false;
+        QTest::newRow("1000") << 1000.0 << 240.0 << 136.0 << 176.0 << false;
+        QTest::newRow("1200 note at most 280") << 1200.0 << 280.0 << 136.0 << 176.0 << false;
+    }
+
+    void tableColumns()
+    {
+        QFETCH(qreal, width);
+        QFETCH(qreal, note);
+        QFETCH(qreal, source);
+        QFETCH(qreal, captured);
+        QFETCH(bool, shortDate);
+        const ItemTable::Columns c = ItemTable::columnsFor(width);
+        QCOMPARE(c.note, note);
+        QCOMPARE(c.source, source);
+        QCOMPARE(c.captured, captured);
+        QCOMPARE(c.shortDate, shortDate);
+    }
+
+    void tableHeaderFollowsTheColumns()
+    {
+        StoreFixture f;
+        ItemTable table(*f.store, {}, {});
+        table.resize(1000, 400);
+        table.show();
+        QStringList titles;
+        for (const auto &title : table.headerTitles())
+            titles << title.first;
+        QCOMPARE(titles, (QStringList{"Name", "Note", "Source", "Captured"}));
+        QCOMPARE(table.headerTitles().first().second, 74.0);
+        table.resize(430, 400);
+        QCOMPARE(table.headerTitles().size(), 2);
+        QCOMPARE(table.headerTitles().first().second, 22.0);
+    }
+
+    void rowTexts()
+    {
+        Item item = fixtureItem(ItemKind::text, QStringLiteral("t"), 1);
+        item.note = QStringLiteral("one\ntwo\nthree");
+        QCOMPARE(ItemRow::noteText(item), QStringLiteral("one two three"));
+        item.sourceApp.reset();
+        item.method = CaptureMethod::connector;
+        QCOMPARE(ItemRow::sourceText(item), QStringLiteral("Connector"));
+        item.sourceApp = QStringLiteral("Terminal");
+        QCOMPARE(ItemRow::sourceText(item), QStringLiteral("Terminal"));
+        // A selected row under the pointer keeps the selected fill.
+        const Look look;
+        QCOMPARE(ItemRow::background(true, true, look), ItemRow::background(true, false, look));
+        QVERIFY(ItemRow::background(false, true, look) != ItemRow::background(true, true, look));
+        QCOMPARE(ItemRow::background(false, false, look).alpha(), 0);
+    }
+
+    // 10 items in a 1000-point grid of medium cards: four columns.
+    void gridArrowsClamp_data()
+    {
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("nothing selected: first") << -1 << int(Qt::Key_Down) << 0;
+        QTest::newRow("left on the first stays") << 0 << int(Qt::Key_Left) << 0;
+        QTest::newRow("right on the last stays") << 9 << int(Qt::Key_Right) << 9;
+        QTest::newRow("right wraps to no next row") << 3 << int(Qt::Key_Right) << 4;
+        QTest::newRow("up from the first row: first item") << 2 << int(Qt::Key_Up) << 0;
+        QTest::newRow("down one row") << 1 << int(Qt::Key_Down) << 5;
+        QTest::newRow("down from the last row: last item") << 7 << int(Qt::Key_Down) << 9;
+    }
+
+    void gridArrowsClamp()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        SettingsFixture s;
+        StoreFixture f;
+        f.insertTexts(10);
+        ItemGrid grid(*f.store, *s.settings, {}, {});
+        grid.resize(1000, 600);
+        QCOMPARE(grid.columns(), 4);
+        const QList<Item> items = f.store->items();
+        f.store->setSelectedID(selected >= 0 ? items.at(selected).id : QString());
+        QVERIFY(press(&grid, key));
+        QCOMPARE(f.store->selectedID(), items.at(expected).id);
+    }
+
+    void selectionNotListedStartsAtTheFirstItem()
+    {
+        SettingsFixture s;
+        StoreFixture f;
+        f.insertTexts(3);
+        ItemTable table(*f.store, {}, {});
+        table.resize(800, 400);
+        const QString first = f.store->items().first().id;
+        f.store->setSelectedID(QStringLiteral("k222222222"));
+        QVERIFY(press(&table, Qt::Key_Up));
+        QCOMPARE(f.store->selectedID(), first);
+    }
+
+    void tableMovesOnlyUpAndDown()
+    {
+        StoreFixture f;
+        f.insertTexts(3);
+        ItemTable table(*f.store, {}, {});
+        table.resize(800, 400);
+        const QList<Item> items = f.store->items();
+        f.store->setSelectedID(items.at(1).id);
+        QVERIFY(!press(&table, Qt::Key_Left));
+        QVERIFY(!press(&table, Qt::Key_Right));
+        QCOMPARE(f.store->selectedID(), items.at(1).id);
+        QVERIFY(press(&table, Qt::Key_Down));
+        QVERIFY(press(&table, Qt::Key_Down));
+        QCOMPARE(f.store->selectedID(), items.at(2).id);
+        QVERIFY(press(&table, Qt::Key_Up));
+        QCOMPARE(f.store->selectedID(), items.at(1).id);
+    }
+
+    void keysWithoutSelectionPassOn()
+    {
+        SettingsFixture s;
+        StoreFixture f;
+        Hosted host;
+        ItemGrid empty(*f.store, *s.settings, host.preview(), host.remove());
+        QVERIFY(!press(&empty, Qt::Key_Down));
+        f.insertTexts(2);
+        ItemGrid grid(*f.store, *s.settings, host.preview(), host.remove());
+        QVERIFY(!press(&grid, Qt::Key_Space, {}, QStringLiteral(" ")));
+        QVERIFY(!press(&grid, Qt::Key_Return));
+        QVERIFY(!press(&grid, Qt::Key_Delete));
+        QVERIFY(!press(&grid, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")));
+        QVERIFY(host.previewed.isEmpty() && host.deleted.isEmpty());
+        QCOMPARE(f.pasteboard.writes(), 0);
+    }
+
+    void keysActOnTheSelection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("space previews") << int(ItemKind::link) << int(Qt::Key_Space) << 0 << " " << "preview";
+        QTest::newRow("return previews text") << int(ItemKind::text) << int(Qt::Key_Return) << 0 << "\r" << "preview";
+        QTest::newRow("return opens a link") << int(ItemKind::link) << int(Qt::Key_Return) << 0 << "\r" << "open";
+        QTest::newRow("delete asks") << int(ItemKind::text) << int(Qt::Key_Delete) << 0 << "" << "delete";
+        QTest::newRow("backspace asks") << int(ItemKind::text) << int(Qt::Key_Backspace) << 0 << "\x08" << "delete";
+        QTest::newRow("DEL character asks") << int(ItemKind::text) << int(Qt::Key_unknown) << 0 << "\x7f" << "delete";
+        QTest::newRow("copy") << int(ItemKind::text) << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << "copy";
+    }
+
+    void keysActOnTheSelection()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, outcome);
+        SettingsFixture s;
+        StoreFixture f;
+        const Item item = fixtureItem(ItemKind(kind), QStringLiteral("one"), 5);
+        f.db->insert(item);
+        f.store->reload();
+        f.store->setSelectedID(item.id);
+        Hosted host;
+        ItemGrid grid(*f.store, *s.settings, host.preview(), host.remove());
+        QVERIFY(press(&grid, key, Qt::KeyboardModifiers(modifiers), text));
+        QCOMPARE(host.previewed.size(), outcome == "preview" ? 1 : 0);
+        QCOMPARE(host.deleted.size(), outcome == "delete" ? 1 : 0);
+        QCOMPARE(f.workspace.opened.size(), outcome == "open" ? 1 : 0);
+        QCOMPARE(f.pasteboard.writes(), outcome == "copy" ? 1 : 0);
+        // The grid never deletes by itself.
+        QVERIFY(f.db->item(item.id).has_value());
+    }
+
+    void clicksSelectOpenAndClear()
+    {
+        SettingsFixture s;
+        StoreFixture f;
+        const Item text = fixtureItem(ItemKind::text, QStringLiteral("text"), 2);
+        const Item link = fixtureItem(ItemKind::link, QStringLiteral("link"), 1);
+        f.db->insert(text);
+        f.db->insert(link);
+        f.store->reload();
+        Hosted host;
+        ItemTable table(*f.store, host.preview(), host.remove());
+        table.resize(800, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QWidget *viewport = table.viewport();
+
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, table.visualRect(1).center());
+        QCOMPARE(f.store->selectedID(), link.id);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, table.visualRect(0).center());
+        QCOMPARE(host.previewed.size(), 1);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, table.visualRect(1).center());
+        QCOMPARE(f.workspace.opened.size(), 1);
+        // Empty space below the last row clears the selection.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, table.visualRect(1).bottom() + 40));
+        QCOMPARE(f.store->selectedID(), QString());
+        QVERIFY(table.hasFocus());
+    }
+
+    void sameItemsChangeOnlyTheirRows()
+    {
+        ItemListModel model;
+        QAbstractItemModelTester tester(&model);
+        QList<Item> items{fixtureItem(ItemKind::text, "a", 3), fixtureItem(ItemKind::text, "b", 2),
+                          fixtureItem(ItemKind::text, "c", 1)};
+        model.setItems(items);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        items[1].title = QStringLiteral("b2");
+        model.setItems(items);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changes.first().at(1).toModelIndex().row(), 1);
+        QCOMPARE(model.item(1).title, QStringLiteral("b2"));
+
+        // Another order or another set of items lists anew.
+        std::swap(items[0], items[2]);
+        model.setItems(items);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(model.rowOf(items.at(0).id), 0);
+    }
+};
+
+QTEST_MAIN(ItemViewTests)
+#include "tst_itemviews.moc"
