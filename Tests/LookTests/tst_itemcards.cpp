@@ -276,6 +276,34 @@ private slots:
         QVERIFY(near(out.pixelColor(120, 599), paper, 0)); // the frame is filled, nothing outside it
     }
 
+    // Each line of a text starts a new line in the preview.
+    void textPreviewKeepsLineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line feeds") << QStringLiteral("one\ntwo\nthree");
+        QTest::newRow("carriage returns and line feeds") << QStringLiteral("one\r\ntwo\r\nthree");
+    }
+
+    void textPreviewKeepsLineBreaks()
+    {
+        QFETCH(QString, text);
+        Item item = text_;
+        item.text = text;
+        const Look look{ColorScheme::light, AccentChoice::terracotta};
+        QImage out(240, 300, QImage::Format_ARGB32);
+        QPainter painter(&out);
+        ItemPreview::paint(painter, QRectF(0, 0, 240, 300), item, false, false, look, QImage());
+        painter.end();
+        const QColor paper = LibraryPalette::paper.resolve(look.scheme);
+        int lastInk = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                if (!near(out.pixelColor(x, y), paper, 8))
+                    lastInk = y;
+        // Three lines of the 16-pixel serif below the quotation mark's 23-pixel frame.
+        QVERIFY2(lastInk > 16 + 23 + 3 + 2 * 18, qPrintable(QString::number(lastInk)));
+    }
+
     void linkTint_data()
     {
         QTest::addColumn<QString>("text");

@@ -92,7 +92,10 @@ void paintText(QPainter &painter, const QRectF &rect, const Item &item, bool com
     const QFont textFont = TrovellaFont::system(16, QFont::Medium, TrovellaFont::Design::serif);
     painter.setFont(textFont);
     painter.setPen(ink);
-    const QString text = Graphemes::prefix(item.text, textPreviewCharacters);
+    // Line breaks of the text start new lines; a plain layout would run them together.
+    QString text = Graphemes::prefix(item.text, textPreviewCharacters);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator).replace(QLatin1Char('\n'), QChar::LineSeparator);
     paintLines(painter, text, textFont, QPointF(content.left(), content.top() + 23 + 3), content.width(),
                rect.bottom(), textPreviewLines, 2);
 }
