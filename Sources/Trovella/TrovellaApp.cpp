@@ -47,8 +47,11 @@ namespace TrovellaApp {
 
 void makeServices(AppServices &services)
 {
-    services.settings = new CaptureSettings(TrovellaDefaults::store(), qApp);
-    services.agents = new AgentCenter(&AgentLinker::live, qApp);
+    // Every service lives as long as the process and is never torn down:
+    // none has a parent that would delete it while the application object
+    // is destroyed. Each stops its own threads when the application quits.
+    services.settings = new CaptureSettings(TrovellaDefaults::store());
+    services.agents = new AgentCenter(&AgentLinker::live);
     services.openLibraryWindow = nullptr;
     services.openSettingsWindow = nullptr;
 
@@ -58,13 +61,13 @@ void makeServices(AppServices &services)
     auto *db = new Database(TrovellaPaths::database(), false);
 
     Pasteboard &pasteboard = Pasteboard::general();
-    services.library = new LibraryStore(*db, pasteboard, qApp);
-    services.connectors = new ConnectorCenter(*db, services.library, qApp);
-    ActiveApplicationSource *apps = ActiveApplicationSource::create(qApp).release();
-    services.clipboard = new ClipboardMonitor(pasteboard, *services.library, *services.settings, *apps, qApp);
-    services.snipper = new SnipService(*services.library, nullptr, nullptr, nullptr, qApp);
+    services.library = new LibraryStore(*db, pasteboard);
+    services.connectors = new ConnectorCenter(*db, services.library);
+    ActiveApplicationSource *apps = ActiveApplicationSource::create().release();
+    services.clipboard = new ClipboardMonitor(pasteboard, *services.library, *services.settings, *apps);
+    services.snipper = new SnipService(*services.library);
     services.clipboard->setSnipService(services.snipper);
-    services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db, qApp), nullptr, qApp);
+    services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db));
 
     QPointer<ClipboardMonitor> clipboard = services.clipboard;
     services.library->onOwnPasteboardWrite = [clipboard] {

@@ -1,0 +1,158 @@
+// The start-up: services created and started in order on a temporary
+// library, and the exit with status 1 when the library cannot be opened.
+
+#include "AppServices.h"
+#include "Appearance.h"
+#include "CaptureSettings.h"
+#include "HotKeyCenter.h"
+#include "LibraryStore.h"
+#include "TrovellaApp.h"
+#include "TrovellaDefaults.h"
+#include "TrovellaTray.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void servicesStartInOrder();
+    void trayMenuFollowsTheSettings();
+    void unopenableLibraryExitsWithOne();
+
+private:
+    QTemporaryDir home;
+};
+
+void StartupTest::initTestCase()
+{
+    qputenv("TROVELLA_HOME", home.filePath("library").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toLocal8Bit());
+    qputenv("TROVELLA_DEFAULTS_SUITE", "startup-test");
+    TrovellaDefaults::write(TrovellaDefaults::store(), QStringLiteral("theme"), QStringLiteral("dark"));
+}
+
+void StartupTest::servicesStartInOrder()
+{
+    AppServices &services = AppServices::shared();
+    TrovellaApp::makeServices(services);
+    QVERIFY(services.settings && services.agents && services.library && services.connectors && services.clipboard
+            && services.snipper && services.quickPanel);
+    QVERIFY(QFile::exists(home.filePath("library/trovella.sqlite")));
+    // Nothing runs before the start.
+    QVERIFY(!HotKeyCenter::shared().shortcut(1));
+    QVERIFY(!services.library->showWelcome());
+
+    // Each live step, recorded as it runs, with what the steps before it left.
+    QStringList log;
+    const TrovellaApp::StartSteps live = TrovellaApp::liveSteps(services);
+    auto record = [&log](const char *name, std::function<void()> step) {
+        return [&log, name, step] {
+            log << QString::fromLatin1(name);
+            step();
+        };
+    };
+    TrovellaApp::StartSteps steps;
+    steps.applyTheme = record("theme", live.applyTheme);
+    steps.refreshAgentLink = record("agent link", live.refreshAgentLink);
+    steps.startClipboard = record("clipboard", live.startClipboard);
+    steps.resumeRecognition = record("recognition", live.resumeRecognition);
+    steps.startConnectors = record("connectors", live.startConnectors);
+    steps.registerShortcuts = record("shortcuts", live.registerShortcuts);
+    steps.followShortcuts = record("follow shortcuts", live.followShortcuts);
+    steps.requestWelcome = record("welcome", live.requestWelcome);
+    steps.runSnapshot = record("snapshot", [&services, step = live.runSnapshot] {
+        // Last: everything else is in place.
+        QVERIFY(services.library->showWelcome());
+        QVERIFY(HotKeyCenter::shared().shortcut(2));
+        step();
+    });
+    TrovellaApp::start(steps);
+    QCOMPARE(log, (QStringList{"theme", "agent link", "clipboard", "recognition", "connectors", "shortcuts",
+                               "follow shortcuts", "welcome", "snapshot"}));
+
+    // The stored dark theme holds from the start on.
+    QCOMPARE(Appearance::shared().scheme(), ColorScheme::dark);
+    QCOMPARE(HotKeyCenter::shared().shortcut(1), services.settings->snipShortcut());
+    QCOMPARE(HotKeyCenter::shared().shortcut(2), services.settings->quickShortcut());
+
+    // A new shortcut is registered again at once.
+    Shortcut changed = services.settings->snipShortcut();
+    changed.keyLabel = QStringLiteral("D");
+    changed.keyCode = 2;
+    services.settings->setSnipShortcut(changed);
+    QCOMPARE(HotKeyCenter::shared().shortcut(1), changed);
+
+    // With onboarding done, no welcome is asked for.
+    services.library->setShowWelcome(false);
+    services.settings->setDidOnboard(true);
+    live.requestWelcome();
+    QVERIFY(!services.library->showWelcome());
+}
+
+void StartupTest::trayMenuFollowsTheSettings()
+{
+    AppServices &services = AppServices::shared();
+    QVERIFY(services.settings);
+    services.settings->setPaused(false);
+    services.settings->setSnipShortcut(Shortcut::defaultSnip());
+    TrovellaTray tray(services);
+    const QString snip = QStringLiteral("Take Snip  ") + Shortcut::defaultSnip().display();
+    QCOMPARE(tray.titles(), (QStringList{services.settings->statusLine(), "", snip,
+                                         "Quick Search  " + services.settings->quickShortcut().display(),
+                                         "Save Clipboard to Library", "", "Open Library", "Pause Clipboard Capture",
+                                         "", "Settings…", "Quit Trovella"}));
+    QCOMPARE(tray.accessibleLabel(), QStringLiteral("Trovella"));
+    QVERIFY(services.openLibraryWindow);
+
+    services.settings->setPaused(true);
+    QCOMPARE(tray.titles().first(), QStringLiteral("Clipboard capture paused. Snips still save."));
+    QCOMPARE(tray.accessibleLabel(), QStringLiteral("Trovella, clipboard capture paused"));
+    services.settings->setPaused(false);
+
+    // The paused mark is the same shape at 0.6 opacity.
+    const QImage full = TrovellaTray::mark(false, Qt::black).pixmap(18, 18).toImage();
+    const QImage dim = TrovellaTray::mark(true, Qt::black).pixmap(18, 18).toImage();
+    int opaque = 0;
+    for (int y = 0; y < 18; ++y) {
+        for (int x = 0; x < 18; ++x) {
+            if (qAlpha(full.pixel(x, y)) == 255) {
+                ++opaque;
+                QVERIFY(qAbs(qAlpha(dim.pixel(x, y)) - 153) <= 1);
+            }
+        }
+    }
+    QVERIFY(opaque > 0);
+}
+
+void StartupTest::unopenableLibraryExitsWithOne()
+{
+    const QString app = QStringLiteral(TROVELLA_BIN_DIR "/trovella");
+    if (!QFile::exists(app))
+        QSKIP("the trovella app is not built");
+    QTemporaryDir root;
+    QFile blocker(root.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TROVELLA_HOME", root.filePath("file/library"));
+    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(app, {});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(process.readAllStandardError().contains("Trovella could not open its library"), "no report");
+    QVERIFY(!QFile::exists(root.filePath("file/library")));
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
