@@ -23,7 +23,7 @@ public:
     GrowingTextField(const QString &text, const QFont &font, int maxLines, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(40, height()); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,257 @@
+#include "ViewFixture.h"
+
+#include "InspectorView.h"
+#include "ItemGrid.h"
+#include "ItemListModel.h"
+#include "LibraryButtonStyle.h"
+#include "ToneLabel.h"
+
+namespace {
+
+QStringList labelTexts(const QWidget &view)
+{
+    QStringList texts;
+    for (const ToneLabel *label : view.findChildren<ToneLabel *>())
+        if (label->isVisibleTo(&view))
+            texts << label->fullText();
+    return texts;
+}
+
+struct InspectorFixture {
+    StoreFixture f;
+    Item item;
+
+    explicit InspectorFixture(ItemKind kind = ItemKind::text)
+    {
+        f.insertTexts(3);
+        item = fixtureItem(kind, QStringLiteral("Plan"), 2'000'000);
+        f.db->insert(item);
+        f.store->reload();
+    }
+};
+
+} // namespace
+
+class InspectorTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporaryHome(); }
+
+    void details_data()
+    {
+        QTest::addColumn<Item>("item");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("labels");
+
+        Item snip = fixtureItem(ItemKind::image, QStringLiteral("s"), 1);
+        snip.method = CaptureMethod::snip;
+        QTest::newRow("snip") << snip << QStringLiteral("Snip")
+                              << QStringList{"Kind", "Captured", "Method", "Dimensions", "ID"};
+        Item text = fixtureItem(ItemKind::text, QStringLiteral("t"), 1);
+        QTest::newRow("text without source") << text << QStringLiteral("Text")
+                                             << QStringList{"Kind", "Captured", "Method", "ID"};
+        Item link = fixtureItem(ItemKind::link, QStringLiteral("l"), 1);
+        link.sourceApp = QString();
+        QTest::newRow("link with an empty source name")
+            << link << QStringLiteral("Link") << QStringList{"Kind", "Captured", "Method", "Source", "ID"};
+    }
+
+    void details()
+    {
+        QFETCH(Item, item);
+        QFETCH(QString, header);
+        QFETCH(QStringList, labels);
+        QCOMPARE(InspectorView::headerText(item), header);
+        QStringList names;
+        for (const auto &row : InspectorView::details(item))
+            names << row.first;
+        QCOMPARE(names, labels);
+        if (item.kind == ItemKind::image) {
+            QCOMPARE(InspectorView::details(item).at(0).second, QStringLiteral("Image"));
+            QCOMPARE(InspectorView::details(item).at(2).second, QStringLiteral("Region snip"));
+            QCOMPARE(InspectorView::details(item).at(3).second, QStringLiteral("640 \u00D7 480"));
+        }
+    }
+
+    void gifPlaysOnlyWithItsExactSuffix_data()
+    {
+        QTest::addColumn<QString>("assetName");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("gif") << QStringLiteral("kabcdefghj.gif") << true;
+        QTest::newRow("capital GIF") << QStringLiteral("kabcdefghj.GIF") << false;
+        QTest::newRow("png") << QStringLiteral("kabcdefghj.png") << false;
+        QTest::newRow("not a plain name") << QStringLiteral("../x.gif") << false;
+    }
+
+    void gifPlaysOnlyWithItsExactSuffix()
+    {
+        QFETCH(QString, assetName);
+        QFETCH(bool, plays);
+        Item item = fixtureItem(ItemKind::image, QStringLiteral("i"), 1);
+        item.assetName = assetName;
+        QCOMPARE(InspectorView::playsAnimation(item), plays);
+    }
+
+    void typingWritesOncePerChange()
+    {
+        InspectorFixture x;
+        QSignalSpy listings(x.f.store.get(), &LibraryStore::itemsChanged);
+        InspectorView inspector(*x.f.store, x.item, {}, {});
+        inspector.resize(310, 800);
+        inspector.show();
+        QCoreApplication::processEvents();
+        // Opening writes nothing.
+        QCOMPARE(listings.size(), 0);
+        QCOMPARE(x.f.db->item(x.item.id)->title, QStringLiteral("Plan"));
+
+        inspector.titleField()->setFocus();
+        inspector.titleField()->moveCursor(QTextCursor::End);
+        QTest::keyClick(inspector.titleField(), Qt::Key_S, {}, 1);
+        QCOMPARE(listings.size(), 1);
+        QCOMPARE(x.f.db->item(x.item.id)->title, QStringLiteral("Plans"));
+        QCOMPARE(x.f.store->items().first().title, QStringLiteral("Plans"));
+
+        // Return does not break a title; clearing it stores an empty one.
+        QTest::keyClick(inspector.titleField(), Qt::Key_Return);
+        QCOMPARE(listings.size(), 1);
+        inspector.titleField()->selectAll();
+        QTest::keyClick(inspector.titleField(), Qt::Key_Delete);
+        QCOMPARE(x.f.db->item(x.item.id)->title, QString());
+
+        QTest::keyClicks(inspector.noteEditor(), QStringLiteral("ab"));
+        QCOMPARE(listings.size(), 4);
+        QCOMPARE(x.f.db->item(x.item.id)->note, QStringLiteral("ab"));
+    }
+
+    void typingDuringASearchKeepsTheListing()
+    {
+        SettingsFixture s;
+        InspectorFixture x;
+        x.f.store->setSearchText(QStringLiteral("Plan"));
+        x.f.store->setSelectedID(x.item.id);
+        ItemGrid grid(*x.f.store, *s.settings, {}, {});
+        QSignalSpy resets(&grid.model(), &QAbstractItemModel::modelReset);
+        InspectorView inspector(*x.f.store, x.item, {}, {});
+        inspector.titleField()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(inspector.titleField(), QStringLiteral("ning"));
+        QCOMPARE(x.f.db->item(x.item.id)->title, QStringLiteral("Planning"));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(grid.model().item(grid.model().rowOf(x.item.id)).title, QStringLiteral("Planning"));
+
+        // A title that no longer matches keeps the item selected.
+        inspector.titleField()->selectAll();
+        QTest::keyClicks(inspector.titleField(), QStringLiteral("Zebra"));
+        QCOMPARE(x.f.store->selectedID(), x.item.id);
+        QCOMPARE(x.f.store->selectedItem()->title, QStringLiteral("Zebra"));
+    }
+
+    void hostUpdatesKeepTheEdits()
+    {
+        InspectorFixture x(ItemKind::image);
+        Item item = x.item;
+        item.ocrDone = false;
+        InspectorView inspector(*x.f.store, item, {}, {});
+        QVERIFY(labelTexts(inspector).contains(QStringLiteral("Reading text\u2026")));
+        inspector.titleField()->setPlainText(QStringLiteral("Edited"));
+
+        item.ocrDone = true;
+        item.title = QStringLiteral("Stale");
+        item.favorite = true;
+        inspector.setItem(item);
+        QCOMPARE(inspector.titleField()->toPlainText(), QStringLiteral("Edited"));
+        QVERIFY(labelTexts(inspector).contains(QStringLiteral("No text found.")));
+        QVERIFY(!labelTexts(inspector).contains(QStringLiteral("Reading text\u2026")));
+
+        item.ocrText = QStringLiteral("Invoice 42");
+        inspector.setItem(item);
+        QVERIFY(labelTexts(inspector).contains(QStringLiteral("Invoice 42")));
+    }
+
+    void sectionsByKind()
+    {
+        InspectorFixture x(ItemKind::text);
+        InspectorView text(*x.f.store, x.item, {}, {});
+        text.resize(310, 900);
+        text.show();
+        QStringList texts = labelTexts(text);
+        QVERIFY(!texts.contains(QStringLiteral("Text in Image")));
+        QVERIFY(!texts.contains(QStringLiteral("Generated Description")));
+        QStringList buttons;
+        for (const LibraryButton *button : text.findChildren<LibraryButton *>())
+            buttons << button->text();
+        QVERIFY(!buttons.contains(QStringLiteral("Open")));
+
+        Item described = fixtureItem(ItemKind::link, QStringLiteral("l"), 1);
+        described.aiDescription = QStringLiteral("A page about colour.");
+        InspectorView link(*x.f.store, described, {}, {});
+        link.resize(310, 900);
+        link.show();
+        texts = labelTexts(link);
+        QVERIFY(texts.contains(QStringLiteral("https://example.org/l")));
+        QVERIFY(texts.contains(QStringLiteral("Generated Description")));
+        buttons.clear();
+        for (const LibraryButton *button : link.findChildren<LibraryButton *>())
+            buttons << button->text();
+        QVERIFY(buttons.contains(QStringLiteral("Open")));
+    }
+
+    void actionsStackWhenNarrow()
+    {
+        InspectorFixture x(ItemKind::link);
+        InspectorView inspector(*x.f.store, x.item, {}, {});
+        const auto find = [&](const QString &name) {
+            for (LibraryButton *button : inspector.findChildren<LibraryButton *>())
+                if (button->accessibleName() == name || button->text() == name)
+                    return button;
+            return static_cast<LibraryButton *>(nullptr);
+        };
+        inspector.resize(420, 900);
+        inspector.show();
+        QCoreApplication::processEvents();
+        const auto top = [](QWidget *w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+        QCOMPARE(top(find(QStringLiteral("Copy"))), top(find(QStringLiteral("Delete item"))));
+        inspector.resize(230, 900);
+        QCoreApplication::processEvents();
+        QVERIFY(top(find(QStringLiteral("Delete item"))) > top(find(QStringLiteral("Copy"))));
+    }
+
+    void copyConfirmationEndsByItself()
+    {
+        InspectorFixture x(ItemKind::text);
+        InspectorView inspector(*x.f.store, x.item, {}, {});
+        inspector.copyButton()->click();
+        QVERIFY(inspector.copied());
+        QCOMPARE(inspector.copyButton()->text(), QStringLiteral("Copied"));
+        QCOMPARE(x.f.pasteboard.text(), x.item.text);
+        QTRY_VERIFY_WITH_TIMEOUT(!inspector.copied(), 5000);
+        QCOMPARE(inspector.copyButton()->text(), QStringLiteral("Copy"));
+
+        // An image whose file is gone cannot be copied: no confirmation.
+        Item missing = fixtureItem(ItemKind::image, QStringLiteral("gone"), 1);
+        missing.assetName = missing.id + QStringLiteral(".png");
+        InspectorView image(*x.f.store, missing, {}, {});
+        image.copyButton()->click();
+        QVERIFY(!image.copied());
+        QCOMPARE(x.f.workspace.beeps, 1);
+    }
+
+    void closeAndDeleteGoToTheHost()
+    {
+        InspectorFixture x;
+        int closes = 0, deletes = 0;
+        InspectorView inspector(*x.f.store, x.item, [&] { ++closes; }, [&] { ++deletes; });
+        for (QAbstractButton *button : inspector.findChildren<QAbstractButton *>()) {
+            if (button->accessibleName() == QStringLiteral("Close inspector"))
+                button->click();
+            if (button->accessibleName() == QStringLiteral("Delete item"))
+                button->click();
+        }
+        QCOMPARE(closes, 1);
+        QCOMPARE(deletes, 1);
+        QVERIFY(x.f.db->item(x.item.id).has_value());
+    }
+};
+
+QTEST_MAIN(InspectorTests)
+#include "tst_inspector.moc"
