@@ -117,6 +117,8 @@ private slots:
         QTest::newRow("3 days") << 3 * 86400.0 << "3 days ago";
         QTest::newRow("8 days") << 8 * 86400.0 << "last week";
         QTest::newRow("3 months") << 92 * 86400.0 << "3 months ago";
+        QTest::newRow("364 days") << 364 * 86400.0 << "11 months ago";
+        QTest::newRow("365 days") << 365 * 86400.0 << "last year";
         QTest::newRow("2 years") << 731 * 86400.0 << "2 years ago";
     }
 

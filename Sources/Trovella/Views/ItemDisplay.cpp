@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,8 +51,9 @@ QString relativeAge(double seconds)
         return counted(days, "day", "yesterday");
     if (days < 30)
         return counted(days / 7, "week", "last week");
+    // Thirty-day months would reach twelve before the year is full.
     if (days < 365)
-        return counted(qMax<qint64>(1, days / 30), "month", "last month");
+        return counted(std::clamp<qint64>(days / 30, 1, 11), "month", "last month");
     return counted(days / 365, "year", "last year");
 }
 
