@@ -1,9 +1,12 @@
 #include "CaptureFixtures.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -174,6 +177,35 @@ private slots:
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().method, CaptureMethod::manual);
         QCOMPARE(lib.store->selectedID(), items.first().id);
+    }
+
+    void importPanel()
+    {
+        TestLibrary lib;
+        const QUrl photo = file(QStringLiteral("IMG_0001.JPG"), encodedImage(filledImage(5, 4, Qt::red), "JPG"));
+        QStringList filters;
+        QString title, accept;
+        QTimer::singleShot(0, [&] {
+            auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!panel)
+                return;
+            filters = panel->nameFilters();
+            title = panel->windowTitle();
+            accept = panel->labelText(QFileDialog::Accept);
+            panel->selectUrl(photo);
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        lib.store->showImportPanel();
+        QCOMPARE(title, QStringLiteral("Choose images or GIFs to add to Trovella"));
+        QCOMPARE(accept, QStringLiteral("Import"));
+        QCOMPARE(filters.size(), 1);
+        // Camera files carry upper-case extensions.
+        QVERIFY(filters.first().contains(u"*.jpg"));
+        QVERIFY(filters.first().contains(u"*.JPG"));
+        lib.settle();
+        const QList<Item> items = lib.allItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().title, QStringLiteral("IMG_0001"));
     }
 
     void handleDrop()

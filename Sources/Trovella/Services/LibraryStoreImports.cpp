@@ -73,8 +73,11 @@ void LibraryStore::saveClipboard()
 void LibraryStore::showImportPanel()
 {
     QStringList patterns;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString ext = QString::fromLatin1(format);
+        // Native file choosers match patterns case-sensitively: "IMG_1.JPG".
+        patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+    }
     QFileDialog panel;
     panel.setWindowTitle(QStringLiteral("Choose images or GIFs to add to Trovella"));
     panel.setFileMode(QFileDialog::ExistingFiles);
