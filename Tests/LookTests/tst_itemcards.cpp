@@ -181,6 +181,23 @@ private slots:
         QVERIFY(near(plain.pixelColor(2, y), LibraryPalette::surface.resolve(scheme), 1));
     }
 
+    // Views that paint several cards clip them to their own area; the card keeps to it.
+    void cardKeepsTheCallersClip()
+    {
+        const int height = previewHeight + ItemCard::infoHeight();
+        QImage out(cardWidth, height, QImage::Format_ARGB32);
+        out.fill(Qt::red);
+        QPainter painter(&out);
+        painter.setClipRect(QRect(0, 0, cardWidth / 2, height));
+        ItemCard::paint(painter, QRectF(0, 0, cardWidth, height), text_, {true, 0, previewHeight, true},
+                        Look{ColorScheme::light, AccentChoice::terracotta}, QImage(), text_.createdAt);
+        painter.end();
+        QVERIFY(near(out.pixelColor(0, height / 2), hex(0xBC471B)));
+        for (const QPoint probe : {QPoint(cardWidth - 1, height / 2), QPoint(cardWidth * 3 / 4, 0),
+                                   QPoint(cardWidth * 3 / 4, height - 1)})
+            QCOMPARE(out.pixelColor(probe), QColor(Qt::red));
+    }
+
     void hoverDarkensTheBorder()
     {
         const int y = previewHeight + ItemCard::infoHeight() / 2;

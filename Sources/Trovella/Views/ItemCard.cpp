@@ -199,7 +199,11 @@ void ItemCard::paint(QPainter &painter, const QRectF &rect, const Item &item, co
     const qreal width = state.selected ? 2 : 1;
     const QColor border = state.selected ? look.accentColor()
                                          : LibraryPalette::opacity(look.primary(), lerp(0.09, 0.28, state.hover));
-    painter.setClipping(false);
+    // Outside the rounded clip, so the stroke's outer edge keeps its smoothing;
+    // the caller's own clip still holds.
+    painter.restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(border, width));
     painter.setBrush(Qt::NoBrush);
     const qreal inset = width / 2;
