@@ -5,6 +5,8 @@
 #include "ItemTable.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QPushButton>
 
 Q_DECLARE_METATYPE(CardSize)
 
@@ -241,6 +243,38 @@ private slots:
         QCOMPARE(f.pasteboard.writes(), outcome == "copy" ? 1 : 0);
         // The grid never deletes by itself.
         QVERIFY(f.db->item(item.id).has_value());
+    }
+
+    void copyKeyGoesToTheFocusedView()
+    {
+        SettingsFixture s;
+        StoreFixture f;
+        f.insertTexts(2);
+        f.store->setSelectedID(f.store->items().first().id);
+        QWidget window;
+        int windowCopies = 0;
+        auto *copy = new QAction(&window);
+        copy->setShortcut(QKeySequence::Copy);
+        connect(copy, &QAction::triggered, &window, [&] { ++windowCopies; });
+        window.addAction(copy);
+        auto *grid = new ItemGrid(*f.store, *s.settings, {}, {}, 22, &window);
+        auto *other = new QPushButton(QStringLiteral("Other"), &window);
+        other->move(0, 400);
+        window.resize(800, 500);
+        grid->resize(800, 380);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(f.pasteboard.writes(), 1);
+        QCOMPARE(windowCopies, 0);
+
+        // Elsewhere the window's own shortcut sees it.
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(f.pasteboard.writes(), 1);
+        QCOMPARE(windowCopies, 1);
     }
 
     void clicksSelectOpenAndClear()

@@ -6,8 +6,7 @@
 
 class QKeyEvent;
 
-// The floating quick-search window: frameless, above other windows, on
-// every desktop. It sees every key press before the focused control does,
+// The floating quick-search window: frameless and above other windows. It sees every key press before the focused control does,
 // and hides itself when it loses focus unless it is shown pinned. A pinned
 // panel never takes focus.
 class QuickPanel : public QWidget {
