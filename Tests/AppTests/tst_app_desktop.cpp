@@ -1,0 +1,204 @@
+// The real app on the private desktop: a snip through the global shortcut
+// and the crop panel, the quick-search shortcut as a toggle, a second
+// launch handing its file to the running app, and the snapshot mode.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+namespace {
+
+const QString app = QStringLiteral(TROVELLA_BIN_DIR "/trovella");
+
+QList<QStringList> query(const QString &database, const char *sql)
+{
+    QList<QStringList> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 3000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                QStringList row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+                rows << row;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Runs a desktop tool and returns its standard output.
+QString tool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString makeImage(const QTemporaryDir &dir, const QString &name, const QColor &color)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter(&image).fillRect(8, 8, 24, 16, Qt::white);
+    const QString path = dir.filePath(name);
+    image.save(path);
+    return path;
+}
+
+} // namespace
+
+class AppDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runningApp();
+    void snapshotMode_data();
+    void snapshotMode();
+
+private:
+    QProcessEnvironment environment(const QString &library) const;
+    QTemporaryDir root;
+};
+
+void AppDesktopTest::initTestCase()
+{
+    if (!QFile::exists(app))
+        QSKIP("the trovella app is not built");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the private desktop");
+    QVERIFY(root.isValid());
+    QVERIFY(QDir().mkpath(root.filePath("runtime")));
+    QVERIFY(QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QProcessEnvironment AppDesktopTest::environment(const QString &library) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TROVELLA_HOME", library);
+    env.insert("TROVELLA_DEFAULTS_SUITE", "app-desktop-test");
+    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+void AppDesktopTest::runningApp()
+{
+    const QString library = root.filePath("library");
+    const QString database = library + "/trovella.sqlite";
+    QProcess running;
+    running.setProcessEnvironment(environment(library));
+    running.setProcessChannelMode(QProcess::ForwardedChannels);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        running.terminate();
+        if (!running.waitForFinished(10000))
+            running.kill();
+    });
+    // Up: the library window is shown at launch.
+    QTRY_VERIFY_WITH_TIMEOUT(!tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella$"}).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(database), 10000);
+
+    // Snip: the shortcut opens the crop panel; a drag across it saves the region.
+    QTest::qWait(500);
+    tool("xdotool", {"key", "ctrl+alt+s"});
+    QString panel;
+    QTRY_VERIFY_WITH_TIMEOUT(!(panel = tool("xdotool", {"search", "--onlyvisible", "--name", "Drag to snip"})).isEmpty(),
+                             10000);
+    panel = panel.split('\n').first();
+    const QString geometry = tool("xdotool", {"getwindowgeometry", panel});
+    const QRegularExpressionMatch at = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
+    QVERIFY2(at.hasMatch(), qPrintable(geometry));
+    const int x = at.captured(1).toInt() + 40, y = at.captured(2).toInt() + 40;
+    tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "mousedown", "1"});
+    tool("xdotool", {"mousemove", QString::number(x + 60), QString::number(y + 40)});
+    tool("xdotool", {"mousemove", QString::number(x + 120), QString::number(y + 90), "mouseup", "1"});
+    const char *snips = "SELECT kind, width > 0 FROM items WHERE method = 'snip'";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, snips).size(), 1, 15000);
+    QCOMPARE(query(database, snips).first(), (QStringList{"image", "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(tool("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}).contains("image/png"),
+                             5000);
+
+    // Quick search: the second shortcut shows the panel, pressing it again hides it.
+    tool("xdotool", {"key", "ctrl+alt+k"});
+    QTRY_VERIFY_WITH_TIMEOUT(!tool("xdotool", {"search", "--onlyvisible", "--name", "^Quick Search$"}).isEmpty(),
+                             5000);
+    QTest::qWait(300);
+    tool("xdotool", {"key", "ctrl+alt+k"});
+    QTRY_VERIFY_WITH_TIMEOUT(tool("xdotool", {"search", "--onlyvisible", "--name", "^Quick Search$"}).isEmpty(), 5000);
+
+    // A second launch with a file hands it over and ends at once.
+    const QString picture = makeImage(root, "handed.png", Qt::darkCyan);
+    QProcess later;
+    later.setProcessEnvironment(environment(library));
+    later.start(app, {picture});
+    QVERIFY(later.waitForFinished(20000));
+    QCOMPARE(later.exitCode(), 0);
+    const char *manual = "SELECT width, height FROM items WHERE method = 'manual'";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, manual).size(), 1, 15000);
+    QCOMPARE(query(database, manual).first(), (QStringList{"64", "48"}));
+    QCOMPARE(running.state(), QProcess::Running);
+}
+
+void AppDesktopTest::snapshotMode_data()
+{
+    QTest::addColumn<QString>("show");
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<int>("files");
+    QTest::newRow("library") << "" << "light" << 1;
+    QTest::newRow("quick") << "quick" << "dark" << 2;
+    QTest::newRow("select") << "select" << "light" << 1;
+}
+
+void AppDesktopTest::snapshotMode()
+{
+    QFETCH(QString, show);
+    QFETCH(QString, appearance);
+    QFETCH(int, files);
+    QTemporaryDir out;
+    QProcessEnvironment env = environment(root.filePath("snapshot-" + show));
+    env.insert("TROVELLA_SNAPSHOT_DIR", out.path());
+    env.insert("TROVELLA_SNAPSHOT_SHOW", show);
+    env.insert("TROVELLA_SNAPSHOT_APPEARANCE", appearance);
+    env.insert("TROVELLA_SNAPSHOT_IMPORT", makeImage(root, "a.png", Qt::darkRed) + "::" + makeImage(root, "b.png", Qt::darkBlue));
+    QProcess snapshot;
+    snapshot.setProcessEnvironment(env);
+    snapshot.start(app, {});
+    QVERIFY(snapshot.waitForFinished(40000));
+    QCOMPARE(snapshot.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(snapshot.exitCode(), 0);
+
+    const QString prefix = show.isEmpty() ? QStringLiteral("library") : show;
+    const QStringList written = QDir(out.path()).entryList({"*.png"}, QDir::Files);
+    QCOMPARE(written.size(), files);
+    for (const QString &name : written) {
+        QVERIFY2(QRegularExpression("^" + prefix + "-\\d+\\.png$").match(name).hasMatch(), qPrintable(name));
+        QVERIFY(QImage(out.filePath(name)).width() > 100);
+    }
+    // The library window at its staged size: content 1160 × 740 below the menu bar.
+    bool staged = false;
+    for (const QString &name : written) {
+        const QImage image(out.filePath(name));
+        staged = staged || (image.width() == 1160 && image.height() > 740);
+    }
+    QVERIFY(staged);
+}
+
+QTEST_MAIN(AppDesktopTest)
+#include "tst_app_desktop.moc"
