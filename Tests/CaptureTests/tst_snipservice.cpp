@@ -103,13 +103,14 @@ private slots:
     // file, nothing but a clipboard change, or nothing.
     void desktopTool_data()
     {
-        QTest::addColumn<QString>("file");       // "", "png", "empty"
-        QTest::addColumn<QString>("clipboard");  // "", "png", "tiff", "png+text"
+        QTest::addColumn<QString>("file");       // "", "png", "empty", "garbage"
+        QTest::addColumn<QString>("clipboard");  // "", "png", "tiff", "png+text", "text"
         QTest::addColumn<bool>("stored");
         QTest::addColumn<int>("clipboardWrites");
 
         QTest::newRow("file written") << "png" << "" << true << 1;
         QTest::newRow("empty file") << "empty" << "" << false << 0;
+        QTest::newRow("undecodable file, text copied meanwhile") << "garbage" << "text" << false << 0;
         QTest::newRow("sent to the clipboard") << "" << "png" << true << 0;
         QTest::newRow("sent to the clipboard as tiff") << "" << "tiff" << true << 0;
         QTest::newRow("text copied meanwhile") << "" << "png+text" << false << 0;
@@ -132,6 +133,8 @@ private slots:
         else if (clipboard == u"png+text")
             rig.lib.pasteboard.setContent(
                 {{QStringLiteral("image/png"), encodedImage(picture)}, {QStringLiteral("text/plain"), "words"}});
+        else if (clipboard == u"text")
+            rig.lib.pasteboard.setContent({{QStringLiteral("text/plain"), "words"}});
 
         const QString path = rig.lib.dir.filePath(QStringLiteral("shot.png"));
         if (!file.isEmpty()) {
@@ -139,6 +142,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             if (file == u"png")
                 f.write(encodedImage(picture));
+            else if (file == u"garbage")
+                f.write("not a picture");
             f.close();
             rig.capture->finishWithFile(path);
         } else {

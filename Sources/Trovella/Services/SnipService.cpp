@@ -93,9 +93,11 @@ void SnipService::close()
     setRunning(false);
 }
 
-void SnipService::store(const QByteArray &data)
+void SnipService::store(const QByteArray &data, bool ownClipboard)
 {
-    if (library_.onOwnPasteboardWrite)
+    // Only a picture we wrote or took from the clipboard makes its
+    // content ours; otherwise another app's copy would be marked as ours.
+    if (ownClipboard && library_.onOwnPasteboardWrite)
         library_.onOwnPasteboardWrite();
     library_.ingest(ClipContent::image(data), CaptureMethod::snip, pickerSource_, true);
 }
@@ -111,7 +113,7 @@ void SnipService::cropAndStore(const QImage &image, QScreen *screen)
             auto *mime = new QMimeData;
             mime->setData(QStringLiteral("image/png"), png);
             pasteboard_.setMimeData(mime);
-            store(png);
+            store(png, true);
         }
     }
     close();
@@ -137,7 +139,7 @@ void SnipService::finish(const std::optional<QString> &file)
             mime->setData(QStringLiteral("image/png"), png);
             pasteboard_.setMimeData(mime);
         }
-        store(data);
+        store(data, !png.isEmpty());
     } else if (pasteboard_.changeCount() != clipboardBefore_) {
         // The user sent the picture to the clipboard: take it as it is,
         // unless the clipboard holds text or files (copied meanwhile).
@@ -150,7 +152,7 @@ void SnipService::finish(const std::optional<QString> &file)
             if (!picture)
                 picture = pasteboard_.data(QStringLiteral("image/tiff"));
             if (picture && !picture->isEmpty() && picture->size() <= ClipboardReader::maxPictureBytes)
-                store(*picture);
+                store(*picture, true);
         }
     }
 

@@ -52,7 +52,8 @@ private:
     void finish(const std::optional<QString> &file);
     void report(const QString &description, bool declined);
     void close();
-    void store(const QByteArray &data);
+    // Ingests a snip; ownClipboard: the clipboard holds it as our own content.
+    void store(const QByteArray &data, bool ownClipboard);
 
     LibraryStore &library_;
     std::unique_ptr<ScreenCapture> capture_;
