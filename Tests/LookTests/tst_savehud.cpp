@@ -29,6 +29,8 @@ HUDView *cardView()
 
 } // namespace
 
+Q_DECLARE_METATYPE(ColorScheme)
+
 // Timings run on real timers; the margins are wide, the order is what is checked.
 class SaveHUDTest : public QObject {
     Q_OBJECT
@@ -99,6 +101,42 @@ private slots:
         QTest::qWait(600);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->windowOpacity(), 1.0);
+    }
+
+    void checkMarkIsGreen_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QColor>("green");
+        QTest::newRow("light") << ColorScheme::light << QColor(0x28CD41);
+        QTest::newRow("dark") << ColorScheme::dark << QColor(0x32D74B);
+    }
+
+    void checkMarkIsGreen()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QColor, green);
+        HUDView view(snip(QStringLiteral("k222222222")), [] {});
+        Appearance::setWidgetScheme(&view, scheme);
+        QImage image(view.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        // The mark sits right of the 64-pixel thumbnail, past the 12-pixel inset and gap.
+        // Its strokes are thin, so its pixels mix the green with the card behind: the
+        // most covered one must be such a mix of exactly that green.
+        const int left = 12 + 64 + 12;
+        const QColor card = image.pixelColor(left + 8, 5);
+        QColor mark = card;
+        for (int y = 12; y < image.height() - 12; ++y)
+            for (int x = left; x < left + 16; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() - c.red() > mark.green() - mark.red())
+                    mark = c;
+            }
+        const qreal coverage = qreal(mark.green() - card.green()) / (green.green() - card.green());
+        QVERIFY2(coverage > 0.5 && coverage <= 1.02, qPrintable(mark.name()));
+        const auto mixed = [&](int ink, int behind) { return coverage * ink + (1 - coverage) * behind; };
+        QVERIFY2(qAbs(mark.red() - mixed(green.red(), card.red())) <= 4, qPrintable(mark.name()));
+        QVERIFY2(qAbs(mark.blue() - mixed(green.blue(), card.blue())) <= 4, qPrintable(mark.name()));
     }
 
     // Not a check: writes the card in both appearances for a person to look at.

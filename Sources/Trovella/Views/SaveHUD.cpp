@@ -45,6 +45,12 @@ QList<QString> wrapped(const QString &text, const QFont &font, qreal width)
     return lines;
 }
 
+// The platform's green in each appearance.
+QColor systemGreen(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(0x32D74B) : QColor(0x28CD41);
+}
+
 } // namespace
 
 QString HUDView::title()
@@ -105,7 +111,7 @@ void HUDView::paintEvent(QPaintEvent *)
     qreal y = content.center().y() - stackHeight / 2;
 
     paintIcon(painter, TrovellaIcon::checkCircle, QRectF(left, y + (titleHeight - checkSize) / 2, checkSize, checkSize),
-              QColor(look.scheme == ColorScheme::dark ? 0x30D158 : 0x28A745));
+              systemGreen(look.scheme));
     painter.setFont(titleFont);
     painter.setPen(look.primary());
     painter.drawText(QRectF(left + checkSize + 6, y, width - checkSize - 6, titleHeight),
