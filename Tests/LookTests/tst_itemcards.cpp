@@ -293,6 +293,22 @@ private slots:
         QVERIFY(near(out.pixelColor(120, 599), paper, 0)); // the frame is filled, nothing outside it
     }
 
+    // In a card-sized frame the text stops above the 16-pixel margin at the bottom.
+    void textPreviewKeepsItsBottomMargin()
+    {
+        Item item = text_;
+        item.text = QStringLiteral("word ").repeated(1000);
+        const Look look{ColorScheme::light, AccentChoice::terracotta};
+        QImage out(240, previewHeight, QImage::Format_ARGB32);
+        QPainter painter(&out);
+        ItemPreview::paint(painter, QRectF(0, 0, 240, previewHeight), item, false, false, look, QImage());
+        painter.end();
+        const QColor paper = LibraryPalette::paper.resolve(look.scheme);
+        for (int y = previewHeight - 16; y < previewHeight; ++y)
+            for (int x = 0; x < out.width(); ++x)
+                QVERIFY2(near(out.pixelColor(x, y), paper, 8), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+    }
+
     // Each line of a text starts a new line in the preview.
     void textPreviewKeepsLineBreaks_data()
     {

@@ -97,7 +97,7 @@ void paintText(QPainter &painter, const QRectF &rect, const Item &item, bool com
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QChar::LineSeparator).replace(QLatin1Char('\n'), QChar::LineSeparator);
     paintLines(painter, text, textFont, QPointF(content.left(), content.top() + 23 + 3), content.width(),
-               rect.bottom(), textPreviewLines, 2);
+               content.bottom(), textPreviewLines, 2);
 }
 
 // Eleven meridians of a sphere, mostly outside the card's top-right corner.
