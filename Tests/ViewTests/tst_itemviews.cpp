@@ -5,6 +5,7 @@
 #include "ItemTable.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QAction>
 #include <QPushButton>
 
@@ -303,6 +304,30 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, table.visualRect(1).bottom() + 40));
         QCOMPARE(f.store->selectedID(), QString());
         QVERIFY(table.hasFocus());
+    }
+
+    void rowsAreAccessibleElements()
+    {
+        StoreFixture f;
+        f.insertTexts(3);
+        f.store->toggleFavorite(f.store->items().at(1));
+        f.store->setSelectedID(f.store->items().at(1).id);
+        ItemTable table(*f.store, {}, {});
+        table.resize(800, 400);
+        table.show();
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&table);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 3);
+        QAccessibleInterface *row = list->child(1);
+        QVERIFY(row->text(QAccessible::Name).startsWith(f.store->items().at(1).title + QStringLiteral(", Favorite, ")));
+        QVERIFY(row->state().selected);
+        QVERIFY(!list->child(0)->state().selected);
+        QCOMPARE(list->indexOfChild(row), 1);
+        f.db->insert(fixtureItem(ItemKind::link, QStringLiteral("new"), 9'000'000));
+        f.store->reload();
+        QCOMPARE(list->childCount(), 4);
+        QVERIFY(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("new, ")));
     }
 
     void sameItemsChangeOnlyTheirRows()

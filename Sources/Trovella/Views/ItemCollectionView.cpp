@@ -3,11 +3,13 @@
 #include "Appearance.h"
 #include "LibraryPalette.h"
 
+#include "ItemCollectionAccessible.h"
 #include "ItemDisplay.h"
 #include "ItemListModel.h"
 #include "ItemMenu.h"
 #include "LibraryStore.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -22,6 +24,11 @@ ItemCollectionView::ItemCollectionView(LibraryStore &library, Action onPreview, 
     : QAbstractScrollArea(parent), library_(library), onPreview_(std::move(onPreview)),
       onDelete_(std::move(onDelete)), model_(new ItemListModel(this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(itemCollectionAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -31,7 +38,15 @@ ItemCollectionView::ItemCollectionView(LibraryStore &library, Action onPreview, 
 
     model_->setItems(library_.items());
     connect(&library_, &LibraryStore::itemsChanged, this, [this] { model_->setItems(library_.items()); });
-    connect(&library_, &LibraryStore::selectedIDChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&library_, &LibraryStore::selectedIDChanged, this, [this] {
+        viewport()->update();
+        const int row = model_->rowOf(library_.selectedID());
+        if (row >= 0 && QAccessible::isActive()) {
+            QAccessibleEvent event(this, QAccessible::Selection);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         hovered_ = -1;
         pressedRow_ = -1;

@@ -39,6 +39,9 @@ public:
     // Copies the selected item; false when nothing is selected.
     bool copySelection();
 
+    // What assistive technology reads for the item at `row`.
+    virtual QString accessibleText(int row) const = 0;
+
 protected:
     struct Metrics {
         int columns = 1;

@@ -1,6 +1,7 @@
 #include "ItemGrid.h"
 
 #include "ItemCard.h"
+#include "ItemDisplay.h"
 #include "ItemListModel.h"
 #include "LibraryStore.h"
 
@@ -91,6 +92,16 @@ void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool se
     ItemCard::paintShadow(painter, rect, hover);
     ItemCard::paint(painter, rect, item, state, Look::of(this), model().thumbnail(item),
                     double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+QString ItemGrid::accessibleText(int row) const
+{
+    const Item &item = model().item(row);
+    QStringList parts{ItemDisplay::displayTitle(item)};
+    if (item.favorite)
+        parts << QStringLiteral("Favorite");
+    parts << ItemCard::subtitle(item, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0).text;
+    return parts.join(QStringLiteral(", "));
 }
 
 QString ItemGrid::toolTipAt(int row, const QPoint &) const

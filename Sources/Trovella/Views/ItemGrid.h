@@ -29,6 +29,7 @@ public:
 
     int columns() const;
     int padding() const { return padding_; }
+    QString accessibleText(int row) const override;
 
 protected:
     Metrics metrics() const override;

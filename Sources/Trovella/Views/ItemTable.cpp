@@ -137,6 +137,21 @@ ItemCollectionView::Metrics ItemTable::metrics() const
     return m;
 }
 
+QString ItemTable::accessibleText(int row) const
+{
+    const Item &item = model().item(row);
+    const Columns c = columns();
+    QStringList parts{ItemDisplay::displayTitle(item)};
+    if (item.favorite)
+        parts << QStringLiteral("Favorite");
+    if (c.note > 0 && !item.note.isEmpty())
+        parts << ItemRow::noteText(item);
+    if (c.source > 0)
+        parts << ItemRow::sourceText(item);
+    parts << captureDate(item.createdAt, !c.shortDate);
+    return parts.join(QStringLiteral(", "));
+}
+
 int ItemTable::stepForKey(int key) const
 {
     switch (key) {

@@ -27,6 +27,7 @@ public:
     ItemTable(LibraryStore &library, Action onPreview, Action onDelete, QWidget *parent = nullptr);
 
     Columns columns() const { return columnsFor(width()); }
+    QString accessibleText(int row) const override;
     // The header's titles with their left edges, in the table's coordinates.
     QList<QPair<QString, qreal>> headerTitles() const;
 
