@@ -7,7 +7,7 @@ class QStackedLayout;
 class AnimatedImage;
 class QPlainTextEdit;
 
-// Shows one file the way a quick look would: an image (animated when it is
+// Shows one file in a window of its own: an image (animated when it is
 // a GIF) or read-only text. Space or Escape closes it; closing runs onClose.
 class PreviewWindow : public QWidget {
     Q_OBJECT
