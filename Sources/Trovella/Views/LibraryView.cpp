@@ -356,8 +356,9 @@ QWidget *LibraryView::makeItemList(bool table)
 
 QWidget *LibraryView::makeInspector(const Item &item)
 {
-    return new InspectorView(
-        library_, item, [this] { setShowInspector(false); }, [this, item] { requestDelete(item); }, inspector_);
+    // The inspector follows later copies of the item; delete the latest one.
+    auto onDelete = [this, item] { requestDelete(library_.selectedItem().value_or(item)); };
+    return new InspectorView(library_, item, [this] { setShowInspector(false); }, onDelete, inspector_);
 }
 
 void LibraryView::rebuildBody()

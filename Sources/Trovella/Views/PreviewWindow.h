@@ -8,7 +8,7 @@ class AnimatedImage;
 class QPlainTextEdit;
 
 // Shows one file in a window of its own: an image (animated when it is
-// a GIF) or read-only text. Space or Escape closes it; closing runs onClose.
+// a GIF) or read-only text. Space or Escape closes it.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
