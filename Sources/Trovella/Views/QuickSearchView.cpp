@@ -236,7 +236,9 @@ QuickSearchView::QuickSearchView(QuickSearchModel &model, Action onCopy, Action 
     list_->setItemDelegate(new QuickRowDelegate(*items_, model_, list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The selection model mirrors the model's index for assistive technology;
+    // the rows draw the selection themselves.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -354,8 +356,13 @@ void QuickSearchView::indexChanged()
         }
     }
     list_->viewport()->update();
-    if (current)
-        list_->scrollTo(items_->index(model_.index()), QAbstractItemView::EnsureVisible);
+    if (current) {
+        const QModelIndex index = items_->index(model_.index());
+        list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        list_->scrollTo(index, QAbstractItemView::EnsureVisible);
+    } else {
+        list_->selectionModel()->clear();
+    }
 }
 
 void QuickSearchView::focusField()
