@@ -4,6 +4,7 @@
 #include "CaptureSettings.h"
 #include "ClipboardChangeCounter.h"
 #include "ClipboardMonitor.h"
+#include "PortalScreenCapture.h"
 #include "ScreenCapture.h"
 #include "SnipCropView.h"
 #include "SnipService.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -159,6 +162,41 @@ private slots:
         QTest::qWait(900);
         lib.settle();
         QVERIFY(!stored(QStringLiteral("copied while excluded")));
+    }
+
+    // An X11 client of a Wayland desktop snips through the portal: its X
+    // screen shows only the X windows.
+    void captureRoad_data()
+    {
+        QTest::addColumn<bool>("waylandDesktop");
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<bool>("portalRoad");
+        QTest::newRow("X11 desktop with a portal") << false << true << false;
+        QTest::newRow("Wayland desktop with a portal") << true << true << true;
+        QTest::newRow("Wayland desktop without a portal") << true << false << false;
+    }
+    void captureRoad()
+    {
+        QFETCH(bool, waylandDesktop);
+        QFETCH(bool, portal);
+        QFETCH(bool, portalRoad);
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a session bus");
+        const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
+        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName))
+            QSKIP("a desktop portal already runs on this bus");
+        QDBusConnection standIn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-name"));
+        if (portal)
+            QVERIFY(standIn.registerService(portalName));
+        if (waylandDesktop)
+            qputenv("WAYLAND_DISPLAY", "wayland-0");
+        const std::unique_ptr<ScreenCapture> capture = ScreenCapture::create();
+        qunsetenv("WAYLAND_DISPLAY");
+        if (portal)
+            standIn.unregisterService(portalName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal-name"));
+        QCOMPARE(qobject_cast<PortalScreenCapture *>(capture.get()) != nullptr, portalRoad);
+        QCOMPARE(qobject_cast<X11ScreenCapture *>(capture.get()) != nullptr, !portalRoad);
     }
 
     // A drag in the selection panel stores a crop of the expected size; Esc

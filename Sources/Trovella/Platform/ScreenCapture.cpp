@@ -23,10 +23,14 @@ const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request"
 std::unique_ptr<ScreenCapture> ScreenCapture::create(QObject *parent)
 {
     const QString platform = QGuiApplication::platformName();
+    // Under Xwayland the X screen holds only the X windows; the rest of the
+    // desktop reads back black, so the portal takes the snip there too.
+    const bool wayland = platform.startsWith(u"wayland")
+                         || (platform == u"xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    if (wayland && PortalScreenCapture::available())
+        return std::make_unique<PortalScreenCapture>(parent);
     if (platform == u"xcb")
         return std::make_unique<X11ScreenCapture>(parent);
-    if (platform.startsWith(u"wayland") && PortalScreenCapture::available())
-        return std::make_unique<PortalScreenCapture>(parent);
     return std::make_unique<NullScreenCapture>(parent);
 }
 

@@ -20,7 +20,8 @@ public:
 
     virtual void start() = 0;
 
-    // X11 grab, else the portal on Wayland, else the null capture.
+    // The portal on Wayland (also for an X11 client of a Wayland desktop),
+    // else the X11 grab, else the null capture.
     static std::unique_ptr<ScreenCapture> create(QObject *parent = nullptr);
 
 signals:
