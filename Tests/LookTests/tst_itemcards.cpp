@@ -337,6 +337,26 @@ private slots:
         QVERIFY2(lastInk > 16 + 23 + 3 + 2 * 18, qPrintable(QString::number(lastInk)));
     }
 
+    // Past the sixth line the preview ends: the seventh line is not drawn into the sixth.
+    void textPreviewLastLineKeepsToItsOwnLine()
+    {
+        Item item = text_;
+        item.text = QStringLiteral("i\ni\ni\ni\ni\ni\nWWWWWWWWWWWWWWWWWWWW");
+        const Look look{ColorScheme::light, AccentChoice::terracotta};
+        QImage out(240, 600, QImage::Format_ARGB32);
+        QPainter painter(&out);
+        ItemPreview::paint(painter, QRectF(0, 0, 240, 600), item, false, false, look, QImage());
+        painter.end();
+        const QColor paper = LibraryPalette::paper.resolve(look.scheme);
+        int right = 0;
+        for (int y = 16 + 23; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                if (!near(out.pixelColor(x, y), paper, 8))
+                    right = qMax(right, x);
+        // "i" and an ellipsis, nothing as wide as the row of "W"s.
+        QVERIFY2(right < 16 + 40, qPrintable(QString::number(right)));
+    }
+
     void linkTint_data()
     {
         QTest::addColumn<QString>("text");

@@ -56,9 +56,12 @@ void paintLines(QPainter &painter, const QString &text, const QFont &font, const
     for (qsizetype i = 0; i < lines.size() - (cut ? 1 : 0); ++i)
         lines[i].draw(&painter, origin);
     if (cut) {
-        const QString rest = text.mid(last.textStart()).simplified();
+        // The rest of the last line's own paragraph; a later paragraph only shows as "…".
+        QString rest = text.mid(last.textStart());
+        if (const qsizetype end = rest.indexOf(QChar::LineSeparator); end >= 0)
+            rest = rest.left(end) + QChar(0x2026);
         painter.drawText(QPointF(origin.x(), origin.y() + last.y() + last.ascent()),
-                         QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+                         QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width));
     }
 }
 
