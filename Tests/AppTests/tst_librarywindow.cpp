@@ -47,6 +47,8 @@ private slots:
     void inspectorWaitsForItems();
 
     void headerCompactsBelow410();
+    void badgeOfACappedListing();
+    void hiddenSidebarPutsItsToggleInTheHeader();
     void escapeClearsThenLeaves();
     void inspectorToggleFollowsTheListing();
 
@@ -336,6 +338,35 @@ void LibraryWindowTest::headerCompactsBelow410()
     QVERIFY(!header.compact());
     // Never narrower than its minimum.
     QCOMPARE(header.minimumWidth(), 276);
+}
+
+void LibraryWindowTest::badgeOfACappedListing()
+{
+    LibraryView view(*fixture->store, *settings);
+    QCOMPARE(view.header()->badgeText(), QStringLiteral("0"));
+    fixture->insertTexts(LibraryStore::listingLimit + 1);
+    QVERIFY(fixture->store->hasMoreItems());
+    QCOMPARE(view.header()->badgeText(), QStringLiteral("5,000+"));
+    QCOMPARE(view.header()->subtitle(), QStringLiteral("Showing the first 5,000 items"));
+}
+
+void LibraryWindowTest::hiddenSidebarPutsItsToggleInTheHeader()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.show();
+    QVERIFY(!view.header()->sidebarToggleShown());
+    QVERIFY(view.sidebar()->isVisible());
+    // The sidebar's own toggle hides it; the header's brings it back.
+    auto sidebarToggle = view.sidebar()->findChild<SidebarToggle *>();
+    QVERIFY(sidebarToggle);
+    sidebarToggle->toggle();
+    QCOMPARE(view.columns(), ColumnVisibility::detailOnly);
+    QVERIFY(!view.sidebar()->isVisible());
+    QVERIFY(view.header()->sidebarToggleShown());
+    view.header()->findChild<SidebarToggle *>()->toggle();
+    QCOMPARE(view.columns(), ColumnVisibility::all);
+    QVERIFY(view.sidebar()->isVisible());
+    QVERIFY(!view.header()->sidebarToggleShown());
 }
 
 void LibraryWindowTest::escapeClearsThenLeaves()

@@ -421,6 +421,16 @@ void LibraryHeader::setSubtitle(const QString &subtitle)
     badge_->setAccessibleName(subtitle);
 }
 
+QString LibraryHeader::badgeText() const
+{
+    return static_cast<CountBadge *>(badge_)->text();
+}
+
+bool LibraryHeader::sidebarToggleShown() const
+{
+    return !sidebarToggle_->isHidden();
+}
+
 void LibraryHeader::focusSearch()
 {
     search_->setFocus(Qt::ShortcutFocusReason);

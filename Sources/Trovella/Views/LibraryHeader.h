@@ -52,6 +52,9 @@ public:
     void setSubtitle(const QString &subtitle);
     QString subtitle() const { return subtitle_; }
     bool compact() const { return compact_; }
+    // The count badge's text ("5,000+" for a capped listing).
+    QString badgeText() const;
+    bool sidebarToggleShown() const;
     // Whether the header is compact at `width`.
     static bool isCompact(qreal width) { return width < compactWidth; }
 
