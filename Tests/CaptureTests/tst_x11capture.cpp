@@ -131,6 +131,47 @@ private slots:
         QCOMPARE(source->frontmost(), seen.last());
     }
 
+    // No active X window: on a Wayland desktop an application without an
+    // id (so copies are refused), on an X11 desktop nothing.
+    void noActiveWindow_data()
+    {
+        QTest::addColumn<bool>("waylandDesktop");
+        QTest::newRow("X11 desktop") << false;
+        QTest::newRow("Wayland desktop") << true;
+    }
+    void noActiveWindow()
+    {
+        QFETCH(bool, waylandDesktop);
+        if (waylandDesktop)
+            qputenv("WAYLAND_DISPLAY", "wayland-0");
+        auto source = X11ActiveApplicationSource::create();
+        qunsetenv("WAYLAND_DISPLAY");
+        QVERIFY(source);
+        QList<RunningApplication> seen;
+        connect(source.get(), &ActiveApplicationSource::activated, this,
+                [&](const RunningApplication &a) { seen << a; });
+        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
+                                              QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
+                                              QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                              QStringLiteral("0")}));
+        if (waylandDesktop) {
+            QTRY_VERIFY(!seen.isEmpty());
+            QCOMPARE(seen.last(), RunningApplication{});
+            QCOMPARE(source->frontmost(), std::optional<RunningApplication>(RunningApplication{}));
+        } else {
+            QTRY_VERIFY(!source->frontmost());
+            QTest::qWait(100);
+            QVERIFY(seen.isEmpty());
+        }
+        // The window manager writes the property again only when focus moves.
+        QWidget ours;
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        activateTester();
+    }
+
     void copiesAreCapturedWithTheirSource()
     {
         TestLibrary lib;

@@ -35,11 +35,14 @@ std::unique_ptr<X11ActiveApplicationSource> X11ActiveApplicationSource::create(Q
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     if (!it.rem)
         return nullptr;
-    return std::unique_ptr<X11ActiveApplicationSource>(new X11ActiveApplicationSource(c, it.data->root, parent));
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return std::unique_ptr<X11ActiveApplicationSource>(
+        new X11ActiveApplicationSource(c, it.data->root, wayland, parent));
 }
 
-X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, QObject *parent)
-    : ActiveApplicationSource(parent), conn_(c), root_(root)
+X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop,
+                                                       QObject *parent)
+    : ActiveApplicationSource(parent), conn_(c), root_(root), waylandDesktop_(waylandDesktop)
 {
     netActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
     utf8String_ = atom("UTF8_STRING");
@@ -126,8 +129,13 @@ RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
 std::optional<RunningApplication> X11ActiveApplicationSource::frontmost()
 {
     const auto w = activeWindow();
-    if (!w)
+    if (!w) {
+        // A Wayland window is active: a copy made there is not one of the
+        // last X11 application's.
+        if (waylandDesktop_)
+            return RunningApplication{};
         return std::nullopt;
+    }
     return applicationOf(*w);
 }
 

@@ -25,7 +25,7 @@ public:
     RunningApplication applicationOf(uint32_t window);
 
 private:
-    X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, QObject *parent);
+    X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop, QObject *parent);
     uint32_t atom(const char *name);
     std::optional<uint32_t> activeWindow();
     QByteArray property(uint32_t window, uint32_t prop, uint32_t type);
@@ -37,5 +37,8 @@ private:
     uint32_t gtkApplicationID_ = 0;
     uint32_t kdeDesktopFile_ = 0;
     uint32_t netWMPid_ = 0;
+    // An X11 client of a Wayland desktop: no active X window means a
+    // Wayland window is active, an application we cannot name.
+    bool waylandDesktop_;
     std::optional<RunningApplication> last_;
 };
