@@ -27,7 +27,7 @@ class FooterButton : public QAbstractButton {
 public:
     FooterButton(std::function<void(QPainter &, const QRectF &, const QColor &)> icon, const QString &title,
                  KeyHint *hint, QWidget *parent)
-        : QAbstractButton(parent), icon_(std::move(icon))
+        : QAbstractButton(parent), icon_(std::move(icon)), hint_(hint)
     {
         setText(title);
         setAccessibleName(title);
@@ -50,12 +50,16 @@ protected:
             tint = tint.darker(120);
         icon_(painter, QRectF(0, (height() - 17) / 2.0, 17, 17), tint);
         painter.setPen(tint);
-        painter.drawText(QRectF(26, 0, width() - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        // The title gives way to the key hint, 9 pixels before it.
+        const int room = qMax(0, hint_->x() - 9 - 26);
+        painter.drawText(QRectF(26, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room));
     }
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
     std::function<void(QPainter &, const QRectF &, const QColor &)> icon_;
+    KeyHint *hint_;
 };
 
 class StatusDot : public QWidget {
