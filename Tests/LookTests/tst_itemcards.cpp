@@ -86,6 +86,25 @@ QImage renderCard(const Item &item, const ItemCard::State &state, ColorScheme sc
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The box around everything a full text preview of `text` draws on its paper.
+QRect textPreviewInk(const QString &text, QSize size)
+{
+    Item item = baseItem(QStringLiteral("k888888888"), ItemKind::text);
+    item.text = text;
+    const Look look{ColorScheme::light, AccentChoice::terracotta};
+    QImage out(size, QImage::Format_ARGB32);
+    QPainter painter(&out);
+    ItemPreview::paint(painter, QRectF(QPointF(0, 0), size), item, false, false, look, QImage());
+    painter.end();
+    const QColor paper = LibraryPalette::paper.resolve(look.scheme);
+    QRect ink;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (!near(out.pixelColor(x, y), paper, 8))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 } // namespace
 
 class ItemCardsTest : public QObject {
@@ -296,17 +315,8 @@ private slots:
     // In a card-sized frame the text stops above the 16-pixel margin at the bottom.
     void textPreviewKeepsItsBottomMargin()
     {
-        Item item = text_;
-        item.text = QStringLiteral("word ").repeated(1000);
-        const Look look{ColorScheme::light, AccentChoice::terracotta};
-        QImage out(240, previewHeight, QImage::Format_ARGB32);
-        QPainter painter(&out);
-        ItemPreview::paint(painter, QRectF(0, 0, 240, previewHeight), item, false, false, look, QImage());
-        painter.end();
-        const QColor paper = LibraryPalette::paper.resolve(look.scheme);
-        for (int y = previewHeight - 16; y < previewHeight; ++y)
-            for (int x = 0; x < out.width(); ++x)
-                QVERIFY2(near(out.pixelColor(x, y), paper, 8), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+        const QRect ink = textPreviewInk(QStringLiteral("word ").repeated(1000), QSize(240, previewHeight));
+        QVERIFY2(ink.bottom() < previewHeight - 16, qPrintable(QString::number(ink.bottom())));
     }
 
     // Each line of a text starts a new line in the preview.
@@ -320,41 +330,17 @@ private slots:
     void textPreviewKeepsLineBreaks()
     {
         QFETCH(QString, text);
-        Item item = text_;
-        item.text = text;
-        const Look look{ColorScheme::light, AccentChoice::terracotta};
-        QImage out(240, 300, QImage::Format_ARGB32);
-        QPainter painter(&out);
-        ItemPreview::paint(painter, QRectF(0, 0, 240, 300), item, false, false, look, QImage());
-        painter.end();
-        const QColor paper = LibraryPalette::paper.resolve(look.scheme);
-        int lastInk = 0;
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                if (!near(out.pixelColor(x, y), paper, 8))
-                    lastInk = y;
+        const QRect ink = textPreviewInk(text, QSize(240, 300));
         // Three lines of the 16-pixel serif below the quotation mark's 23-pixel frame.
-        QVERIFY2(lastInk > 16 + 23 + 3 + 2 * 18, qPrintable(QString::number(lastInk)));
+        QVERIFY2(ink.bottom() > 16 + 23 + 3 + 2 * 18, qPrintable(QString::number(ink.bottom())));
     }
 
     // Past the sixth line the preview ends: the seventh line is not drawn into the sixth.
     void textPreviewLastLineKeepsToItsOwnLine()
     {
-        Item item = text_;
-        item.text = QStringLiteral("i\ni\ni\ni\ni\ni\nWWWWWWWWWWWWWWWWWWWW");
-        const Look look{ColorScheme::light, AccentChoice::terracotta};
-        QImage out(240, 600, QImage::Format_ARGB32);
-        QPainter painter(&out);
-        ItemPreview::paint(painter, QRectF(0, 0, 240, 600), item, false, false, look, QImage());
-        painter.end();
-        const QColor paper = LibraryPalette::paper.resolve(look.scheme);
-        int right = 0;
-        for (int y = 16 + 23; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                if (!near(out.pixelColor(x, y), paper, 8))
-                    right = qMax(right, x);
-        // "i" and an ellipsis, nothing as wide as the row of "W"s.
-        QVERIFY2(right < 16 + 40, qPrintable(QString::number(right)));
+        const QRect ink = textPreviewInk(QStringLiteral("i\ni\ni\ni\ni\ni\nWWWWWWWWWWWWWWWWWWWW"), QSize(240, 600));
+        // The quotation mark, "i" and an ellipsis; nothing as wide as the row of "W"s.
+        QVERIFY2(ink.right() < 16 + 40, qPrintable(QString::number(ink.right())));
     }
 
     void linkTint_data()
