@@ -1,8 +1,13 @@
 #include "StoreFixture.h"
 #include "TesseractTextRecognizer.h"
 
+#include <QDir>
 #include <QFont>
 #include <QPainter>
+
+#include <thread>
+
+#include <pthread.h>
 
 namespace {
 
@@ -53,6 +58,7 @@ private slots:
     void initTestCase() { useTemporaryHome(); }
     void readsRenderedLines();
     void unreadableFileFails();
+    void recognitionStartsNoHelperThreads();
     void ingestedImageBecomesSearchable();
     void finishedRecognitionReloadsDuringSearch();
     void blankImageIsMarkedDone();
@@ -88,6 +94,41 @@ void TextRecognitionTest::unreadableFileFails()
     TesseractTextRecognizer recognizer;
     QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(file.fileName()));
     QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(dir.filePath("none.png")));
+}
+
+// OpenMP keeps the helper threads of a thread's team alive after the call,
+// and a new thread starts with its creator's name, so helpers the call
+// started are still found under the job thread's name afterwards.
+void TextRecognitionTest::recognitionStartsNoHelperThreads()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("lines.png"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(renderedText(sampleLines));
+    file.close();
+    const QByteArray name("ocr-job-probe");
+    const auto threadsNamed = [&name] {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                ++count;
+        }
+        return count;
+    };
+    int after = 0;
+    QStringList lines;
+    // A fresh thread, as the recognition pool's are.
+    std::thread job([&] {
+        pthread_setname_np(pthread_self(), name.constData());
+        TesseractTextRecognizer recognizer;
+        lines = recognizer.recognize(file.fileName());
+        after = threadsNamed();
+    });
+    job.join();
+    QCOMPARE(lines, sampleLines);
+    QCOMPARE(after, 1);
 }
 
 void TextRecognitionTest::ingestedImageBecomesSearchable()

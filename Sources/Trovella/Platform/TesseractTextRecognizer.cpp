@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 std::shared_ptr<TextRecognizer> TextRecognizer::createDefault()
 {
     return std::make_shared<TesseractTextRecognizer>();
@@ -36,6 +38,20 @@ Engine &threadEngine()
     return engine;
 }
 
+// Tesseract's LSTM asks for four OpenMP threads in each call (a num_threads
+// clause, which omp_set_num_threads cannot lower), and the runtime reads
+// OMP_THREAD_LIMIT only when it is loaded. A nesting limit of zero, set on
+// the calling thread, runs every parallel region of the call on that thread
+// alone. The runtime is looked up so that a build without OpenMP still works.
+void keepOpenMPOnThisThread()
+{
+    using SetMaxActiveLevels = void (*)(int);
+    static const auto setMaxActiveLevels =
+        reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setMaxActiveLevels)
+        setMaxActiveLevels(0);
+}
+
 } // namespace
 
 QStringList TesseractTextRecognizer::recognize(const QString &imagePath)
@@ -56,6 +72,7 @@ QStringList TesseractTextRecognizer::recognize(const QString &imagePath)
         image = image.convertToFormat(QImage::Format_RGB888);
     }
 
+    keepOpenMPOnThisThread();
     Engine &engine = threadEngine();
     if (!engine.ready)
         throw TextRecognitionError(QStringLiteral("The text recognition engine could not start (is tesseract-ocr-eng installed?)"));
