@@ -34,6 +34,12 @@ QByteArray renderedText(const QStringList &lines)
     return bytes;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 Item storedImage(Database &db, const QString &assetName)
 {
     Item item;
@@ -76,23 +82,19 @@ private:
 void TextRecognitionTest::readsRenderedLines()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("lines.png"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(renderedText(sampleLines));
-    file.close();
+    const QString path = dir.filePath("lines.png");
+    QVERIFY(writeFile(path, renderedText(sampleLines)));
     TesseractTextRecognizer recognizer;
-    QCOMPARE(recognizer.recognize(file.fileName()), sampleLines);
+    QCOMPARE(recognizer.recognize(path), sampleLines);
 }
 
 void TextRecognitionTest::unreadableFileFails()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("broken.png"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\x89PNG but nothing after");
-    file.close();
+    const QString path = dir.filePath("broken.png");
+    QVERIFY(writeFile(path, "\x89PNG but nothing after"));
     TesseractTextRecognizer recognizer;
-    QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(file.fileName()));
+    QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(path));
     QVERIFY_THROWS_EXCEPTION(TextRecognitionError, recognizer.recognize(dir.filePath("none.png")));
 }
 
@@ -102,10 +104,8 @@ void TextRecognitionTest::unreadableFileFails()
 void TextRecognitionTest::recognitionStartsNoHelperThreads()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("lines.png"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(renderedText(sampleLines));
-    file.close();
+    const QString path = dir.filePath("lines.png");
+    QVERIFY(writeFile(path, renderedText(sampleLines)));
     const QByteArray name("ocr-job-probe");
     const auto threadsNamed = [&name] {
         int count = 0;
@@ -123,7 +123,7 @@ void TextRecognitionTest::recognitionStartsNoHelperThreads()
     std::thread job([&] {
         pthread_setname_np(pthread_self(), name.constData());
         TesseractTextRecognizer recognizer;
-        lines = recognizer.recognize(file.fileName());
+        lines = recognizer.recognize(path);
         after = threadsNamed();
     });
     job.join();
@@ -175,10 +175,7 @@ void TextRecognitionTest::missingAssetStaysPending()
     StoreFixture f;
     const Item missing = storedImage(*f.db, QString());
     const Item present = storedImage(*f.db, QString());
-    QFile file(*present.assetPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(encodedImage(Qt::white, "PNG"));
-    file.close();
+    QVERIFY(writeFile(*present.assetPath(), encodedImage(Qt::white, "PNG")));
     f.recognizer->setLines(*present.assetName, {"found"});
 
     f.store->resumePendingOCR();
