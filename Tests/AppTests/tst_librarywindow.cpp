@@ -13,6 +13,7 @@
 #include "SidebarView.h"
 #include "TrovellaDefaults.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -45,6 +46,7 @@ private slots:
     void storedViewModeChoosesTheList_data();
     void storedViewModeChoosesTheList();
     void inspectorWaitsForItems();
+    void firstRunFollowsTheSnipShortcut();
 
     void headerCompactsBelow410();
     void badgeOfACappedListing();
@@ -313,6 +315,26 @@ void LibraryWindowTest::inspectorWaitsForItems()
     QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::filter);
     QVERIFY(!view.inspectorShown());
     QVERIFY(view.showInspector());
+}
+
+void LibraryWindowTest::firstRunFollowsTheSnipShortcut()
+{
+    LibraryView view(*fixture->store, *settings);
+    QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::firstRun);
+    auto hintText = [&view] {
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->text().startsWith(QLatin1String("Press ")))
+                return label->text();
+        }
+        return QString();
+    };
+    QCOMPARE(hintText(), "Press " + settings->snipShortcut().display()
+                             + " to snip part of your screen, or drop images, links and text here.");
+    Shortcut changed = settings->snipShortcut();
+    changed.keyCode = 2;
+    changed.keyLabel = QStringLiteral("D");
+    settings->setSnipShortcut(changed);
+    QVERIFY(hintText().startsWith("Press " + changed.display() + " to snip"));
 }
 
 void LibraryWindowTest::headerCompactsBelow410()

@@ -122,8 +122,13 @@ public:
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
         hint->setFixedWidth(325);
-        hint->setText(QStringLiteral("Press %1 to snip part of your screen, or drop images, links and text here.")
-                          .arg(settings.snipShortcut().display()));
+        auto showShortcut = [hint, &settings] {
+            hint->setText(QStringLiteral("Press %1 to snip part of your screen, or drop images, links and text here.")
+                              .arg(settings.snipShortcut().display()));
+        };
+        showShortcut();
+        // A newly recorded shortcut shows at once.
+        QObject::connect(&settings, &CaptureSettings::snipShortcutChanged, hint, showShortcut);
         column->addWidget(hint, 0, Qt::AlignHCenter);
 
         buttons_ = new QBoxLayout(QBoxLayout::LeftToRight);
