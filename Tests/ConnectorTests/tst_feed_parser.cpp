@@ -164,6 +164,10 @@ void FeedParserTest::guidAndLinks_data()
                                    << "https://example.com/top";
     QTest::newRow("mailto dropped") << QByteArray("<link>mailto:editor@example.com</link>") << "" << "";
     QTest::newRow("javascript dropped") << QByteArray("<link>javascript:alert(1)</link>") << "" << "";
+    QTest::newRow("web scheme without host dropped") << QByteArray("<link>https:</link>") << "" << "";
+    QTest::newRow("empty authority dropped") << QByteArray("<link>http:///story</link>") << "" << "";
+    QTest::newRow("scheme-relative link") << QByteArray("<link>//other.example.org/p</link>")
+                                          << "https://other.example.org/p" << "https://other.example.org/p";
     QTest::newRow("no link at all") << QByteArray("<title>Lonely</title>") << "" << "";
     QTest::newRow("id before guid is second choice") << QByteArray("<id>id-1</id><link>https://example.com/x</link>")
                                                      << "id-1" << "https://example.com/x";

@@ -255,7 +255,8 @@ void FeedParser::finishEntry()
         return;
     const QUrl address = base_.resolved(relative);
     const QString scheme = address.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
+    // "http:" or "https://" alone names no site and could never be opened.
+    if ((scheme != u"http" && scheme != u"https") || address.host().isEmpty())
         return;
 
     const QString text = address.toString(QUrl::FullyEncoded);
