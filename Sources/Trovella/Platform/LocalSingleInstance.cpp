@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,16 @@ bool ensurePrivateFolder(const QString &path)
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     return (st.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
+}
+
+// The folder keeps other users out already; a peer that is not this user
+// (root included) is refused all the same.
+bool peerIsThisUser(const QLocalSocket *socket)
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
+           && peer.uid == ::getuid();
 }
 
 QByteArray encode(const QStringList &arguments)
@@ -143,6 +154,12 @@ bool LocalSingleInstance::deliver(const QStringList &arguments)
 void LocalSingleInstance::accept()
 {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        if (!peerIsThisUser(socket)) {
+            trovellaLog(QStringLiteral("Trovella: refused an instance message from another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         if (socket->bytesAvailable() > 0)
