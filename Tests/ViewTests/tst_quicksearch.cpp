@@ -116,6 +116,11 @@ private slots:
         longText.text = QString(250, QLatin1Char('x'));
         QTest::newRow("text cut at 100 characters") << longText << QString(100, QLatin1Char('x'));
 
+        Item accented = fixtureItem(ItemKind::text, QStringLiteral("t"), 1);
+        accented.text = QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301\U0001F600tail");
+        QTest::newRow("text cut between whole characters")
+            << accented << QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301");
+
         Item ocr = fixtureItem(ItemKind::image, QStringLiteral("i"), 1);
         ocr.ocrText = QStringLiteral("\n\r\nthird line\nfourth");
         ocr.sourceApp = QStringLiteral("Firefox");

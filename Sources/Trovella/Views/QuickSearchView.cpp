@@ -3,6 +3,7 @@
 #include "AppServices.h"
 #include "Appearance.h"
 #include "Divider.h"
+#include "Graphemes.h"
 #include "IconView.h"
 #include "ItemDisplay.h"
 #include "ItemListModel.h"
@@ -167,7 +168,7 @@ QString QuickSearchView::detailLine(const Item &item)
             return *item.sourceApp;
         return QStringLiteral("Image");
     }
-    case ItemKind::text: return item.text.left(100);
+    case ItemKind::text: return Graphemes::prefix(item.text, 100);
     case ItemKind::link: return item.text;
     }
     return QString();
