@@ -384,6 +384,8 @@ QWidget *LibraryHeader::makeDisplayMenu()
     displayMenu_ = new QMenu(button);
     connect(displayMenu_, &QMenu::aboutToShow, this, [this] {
         displayMenu_->clear();
+        // The last showing's size group goes with its actions.
+        qDeleteAll(displayMenu_->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
         const bool list = bindings_.viewMode.get() == QLatin1String("list");
         displayMenu_->addSection(QStringLiteral("Card size"));
         auto *sizes = new QActionGroup(displayMenu_);
