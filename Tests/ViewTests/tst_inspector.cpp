@@ -214,6 +214,17 @@ private slots:
         inspector.resize(230, 900);
         QCoreApplication::processEvents();
         QVERIFY(top(find(QStringLiteral("Delete item"))) > top(find(QStringLiteral("Copy"))));
+
+        // Groups that would touch on one line stack; with the gaps around the spacer they share it.
+        QWidget *primary = find(QStringLiteral("Copy"))->parentWidget();
+        QWidget *items = find(QStringLiteral("Delete item"))->parentWidget();
+        QWidget *bar = primary->parentWidget();
+        const int touching = primary->width() + items->width();
+        bar->resize(touching + 11, bar->height());
+        QVERIFY(items->y() > primary->y());
+        bar->resize(touching + 12, bar->height());
+        QCOMPARE(items->y(), primary->y());
+        QCOMPARE(items->x(), primary->width() + 12);
     }
 
     void copyConfirmationEndsByItself()

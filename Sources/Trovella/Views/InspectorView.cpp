@@ -139,10 +139,8 @@ public:
         setSizePolicy(policy);
     }
 
-    bool fitsOneLine(int width) const
-    {
-        return primary_->sizeHint().width() + items_->sizeHint().width() <= width;
-    }
+    // On one line the groups keep the spacing on both sides of the spacer between them.
+    bool fitsOneLine(int width) const { return oneLineWidth() <= width; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -151,8 +149,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(primary_->sizeHint().width() + actionSpacing + items_->sizeHint().width(),
-                     qMax(primary_->sizeHint().height(), items_->sizeHint().height()));
+        return QSize(oneLineWidth(), qMax(primary_->sizeHint().height(), items_->sizeHint().height()));
     }
     QSize minimumSizeHint() const override
     {
@@ -171,6 +168,11 @@ protected:
     }
 
 private:
+    int oneLineWidth() const
+    {
+        return primary_->sizeHint().width() + 2 * actionSpacing + items_->sizeHint().width();
+    }
+
     QWidget *primary_;
     QWidget *items_;
 };
