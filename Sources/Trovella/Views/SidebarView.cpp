@@ -298,7 +298,7 @@ QWidget *SidebarView::makeFooter()
     auto *dot = new StatusDot(footer);
     dot_ = dot;
     status->addWidget(dot_, 0, Qt::AlignVCenter);
-    status_ = new ToneLabel(QString(), Tone::muted, TrovellaFont::system(TrovellaFont::caption + 1), footer);
+    status_ = new ToneLabel(QString(), Tone::muted, TrovellaFont::system(TrovellaFont::caption), footer);
     status_->setWordWrap(true);
     status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     status->addWidget(status_, 1);
