@@ -149,6 +149,9 @@ ConnectorCenter::SyncOutcome ConnectorCenter::runSync(Database &db, const Connec
             if (!seen.contains(entry.key))
                 batch.append({entry.key, item(db, entry, connection)});
         }
+        // Building a large batch takes a while; a removal meanwhile imports nothing.
+        if (cancel->load())
+            return cancelled;
         return {std::nullopt, db.importItems(batch, connection.id)};
     } catch (const ConnectorCancelled &) {
         return cancelled;
