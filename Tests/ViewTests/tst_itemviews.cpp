@@ -7,6 +7,10 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 Q_DECLARE_METATYPE(CardSize)
@@ -304,6 +308,34 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, table.visualRect(1).bottom() + 40));
         QCOMPARE(f.store->selectedID(), QString());
         QVERIFY(table.hasFocus());
+    }
+
+    void contextMenuIsForTheRowUnderThePointer()
+    {
+        StoreFixture f;
+        const Item text = fixtureItem(ItemKind::text, QStringLiteral("text"), 2);
+        const Item link = fixtureItem(ItemKind::link, QStringLiteral("link"), 1);
+        f.db->insert(text);
+        f.db->insert(link);
+        f.store->reload();
+        ItemTable table(*f.store, {}, {});
+        table.resize(800, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+        // Near the top of the link's row, within the header's height of the row above.
+        QStringList entries;
+        QTimer::singleShot(0, &table, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (const QAction *action : menu->actions())
+                    entries << action->text();
+                menu->close();
+            }
+        });
+        const QPoint point = table.visualRect(1).topLeft() + QPoint(100, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, table.viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(table.viewport(), &event);
+        QVERIFY(entries.contains(QStringLiteral("Open Link")));
     }
 
     void rowsAreAccessibleElements()

@@ -291,7 +291,10 @@ void ItemCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ItemCollectionView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const int row = rowAt(viewport()->mapFrom(this, event->pos()));
+    // A click's menu event comes through the viewport; the menu key's to the view itself.
+    const QPoint point =
+        event->reason() == QContextMenuEvent::Mouse ? event->pos() : viewport()->mapFrom(this, event->pos());
+    const int row = rowAt(point);
     if (row < 0)
         return;
     ItemMenu menu(library_, model_->item(row), onPreview_, onDelete_, this);
