@@ -41,10 +41,14 @@ private slots:
         QCOMPARE(model.results().size(), 4);
         QCOMPARE(model.index(), 0);
 
-        // Typing after moving down starts again at the first row.
-        model.move(1);
+        // Typing after moving down starts again at the first row, already
+        // when the new results are announced.
+        model.move(3);
+        int indexSeen = -1;
+        connect(&model, &QuickSearchModel::resultsChanged, &model, [&] { indexSeen = model.index(); });
         model.setQuery(QStringLiteral("entr"));
         QCOMPARE(model.index(), 0);
+        QCOMPARE(indexSeen, 0);
     }
 
     void failingSearchGivesNoResults()

@@ -26,9 +26,10 @@ void QuickSearchModel::refresh()
         found = db_.items(ItemFilter::all, query_, resultLimit);
     } catch (const DBError &) {
     }
+    // Both are in place before anyone hears of either.
     results_ = found;
-    emit resultsChanged();
     index_ = 0;
+    emit resultsChanged();
     // The view follows the selection on every refresh, also when it stays 0.
     emit indexChanged();
 }
