@@ -152,6 +152,11 @@ private slots:
         QCOMPARE(f.model.results().size(), 3);
         QCOMPARE(f.model.index(), 0);
         QCOMPARE(f.controller.panel(), panel);
+
+        // Shown again while open, the new content alone fills the panel.
+        f.controller.show(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->content()->geometry(), panel->rect());
     }
 
     void toggleHidesAndShows()

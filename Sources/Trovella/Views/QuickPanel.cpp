@@ -27,8 +27,13 @@ void QuickPanel::setClosesOnResignKey(bool closes)
 
 void QuickPanel::setContent(QWidget *content)
 {
-    if (content_)
+    // The old content leaves the layout at once; it may be the sender of
+    // the call, so it is deleted later.
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
+    }
     content_ = content;
     layout()->addWidget(content);
 }
