@@ -321,15 +321,22 @@ void LibraryWindowTest::firstRunFollowsTheSnipShortcut()
 {
     LibraryView view(*fixture->store, *settings);
     QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::firstRun);
-    auto hintText = [&view] {
-        for (const QLabel *label : view.findChildren<QLabel *>()) {
+    auto hint = [&view]() -> QLabel * {
+        for (QLabel *label : view.findChildren<QLabel *>()) {
             if (label->text().startsWith(QLatin1String("Press ")))
-                return label->text();
+                return label;
         }
-        return QString();
+        return nullptr;
     };
+    auto hintText = [&hint] { return hint() ? hint()->text() : QString(); };
     QCOMPARE(hintText(), "Press " + settings->snipShortcut().display()
                              + " to snip part of your screen, or drop images, links and text here.");
+    // The wrapped lines get their height in a wide window.
+    view.resize(1160, 740);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(hint()->height() >= hint()->heightForWidth(hint()->width()));
+    QVERIFY(hint()->heightForWidth(hint()->width()) > hint()->fontMetrics().lineSpacing());
     Shortcut changed = settings->snipShortcut();
     changed.keyCode = 2;
     changed.keyLabel = QStringLiteral("D");

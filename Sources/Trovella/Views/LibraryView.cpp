@@ -125,6 +125,9 @@ public:
         auto showShortcut = [hint, &settings] {
             hint->setText(QStringLiteral("Press %1 to snip part of your screen, or drop images, links and text here.")
                               .arg(settings.snipShortcut().display()));
+            // The centred label is narrower than the column the layout measures
+            // its wrapped height at.
+            hint->setMinimumHeight(hint->heightForWidth(hint->width()));
         };
         showShortcut();
         // A newly recorded shortcut shows at once.
