@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include "../Support/ReadOnlyQuery.h"
+
 #include <csignal>
 
 namespace {
@@ -21,23 +23,7 @@ const QString app = QStringLiteral(TROVELLA_BIN_DIR "/trovella");
 
 QList<QStringList> query(const QString &database, const char *sql)
 {
-    QList<QStringList> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 3000);
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                QStringList row;
-                for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
-                rows << row;
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
+    return readOnlyQuery(database, sql);
 }
 
 // Runs a desktop tool and returns its standard output.
