@@ -124,6 +124,21 @@ private slots:
         QCOMPARE(x.f.db->item(x.item.id)->note, QStringLiteral("ab"));
     }
 
+    void editsKeepTheCharactersAsTyped()
+    {
+        InspectorFixture x;
+        Item item = x.item;
+        item.title = QStringLiteral("10\u00A0km");
+        item.note = QStringLiteral("a\u2028b\nc");
+        InspectorView inspector(*x.f.store, item, {}, {});
+        inspector.titleField()->moveCursor(QTextCursor::End);
+        QTest::keyClick(inspector.titleField(), Qt::Key_S, {}, 1);
+        QCOMPARE(x.f.db->item(x.item.id)->title, QStringLiteral("10\u00A0kms"));
+        inspector.noteEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClick(inspector.noteEditor(), Qt::Key_D, {}, 1);
+        QCOMPARE(x.f.db->item(x.item.id)->note, QStringLiteral("a\u2028b\ncd"));
+    }
+
     void typingDuringASearchKeepsTheListing()
     {
         SettingsFixture s;

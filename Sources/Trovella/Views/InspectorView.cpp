@@ -43,6 +43,15 @@ void makePlain(QPlainTextEdit *editor, const std::optional<AdaptiveColor> &backg
     editor->setPalette(p);
 }
 
+// The editor's text as typed: toPlainText() would turn no-break spaces into
+// spaces and line separators into line feeds.
+QString typedText(const QPlainTextEdit *editor)
+{
+    QString text = editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 // The round close button in the header.
 class CloseButton : public QAbstractButton {
 public:
@@ -374,14 +383,14 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
 
     // Saved as typed: one write per change, none for the text we started with.
     connect(titleField_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = titleField_->toPlainText();
+        const QString text = typedText(titleField_);
         if (text == title_.value())
             return;
         title_ = text;
         library_.setTitle(item_.id, text);
     });
     connect(noteEditor_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = noteEditor_->toPlainText();
+        const QString text = typedText(noteEditor_);
         if (text == note_.value())
             return;
         note_ = text;
