@@ -313,10 +313,10 @@ private slots:
     void contextMenuIsForTheRowUnderThePointer()
     {
         StoreFixture f;
-        const Item text = fixtureItem(ItemKind::text, QStringLiteral("text"), 2);
-        const Item link = fixtureItem(ItemKind::link, QStringLiteral("link"), 1);
-        f.db->insert(text);
-        f.db->insert(link);
+        // A text row above a link row.
+        for (const Item &item : {fixtureItem(ItemKind::text, QStringLiteral("text"), 2),
+                                 fixtureItem(ItemKind::link, QStringLiteral("link"), 1)})
+            f.db->insert(item);
         f.store->reload();
         ItemTable table(*f.store, {}, {});
         table.resize(800, 400);
