@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <QPushButton>
 
@@ -128,6 +129,34 @@ private slots:
         QCOMPARE(ItemRow::background(true, true, look), ItemRow::background(true, false, look));
         QVERIFY(ItemRow::background(false, true, look) != ItemRow::background(true, true, look));
         QCOMPARE(ItemRow::background(false, false, look).alpha(), 0);
+    }
+
+    void rowTextsStayOnOneLine()
+    {
+        // The height of the ink in the name and note cells of one painted row.
+        const auto inkHeight = [](const QString &title, const QString &note) {
+            Item item = fixtureItem(ItemKind::text, title, 1);
+            item.note = note;
+            QImage image(1000, 50, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            ItemRow::paint(painter, QRectF(0, 0, 1000, 50), item, ItemTable::columnsFor(1000), false, false, Look(),
+                           QImage());
+            painter.end();
+            int top = 50, bottom = -1;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 80; x < 700; ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) {
+                        top = qMin(top, y);
+                        bottom = qMax(bottom, y);
+                    }
+            return bottom - top;
+        };
+        QVERIFY(inkHeight(QStringLiteral("Top Bottom"), QString()) > 0);
+        QCOMPARE(inkHeight(QStringLiteral("Top\nBottom"), QString()),
+                 inkHeight(QStringLiteral("Top Bottom"), QString()));
+        QCOMPARE(inkHeight(QStringLiteral("Top"), QStringLiteral("first\u2028second")),
+                 inkHeight(QStringLiteral("Top"), QStringLiteral("first second")));
     }
 
     // 10 items in a 1000-point grid of medium cards: four columns.

@@ -6,6 +6,7 @@
 #include "ItemListModel.h"
 #include "ItemPreview.h"
 #include "LibraryPalette.h"
+#include "SingleLine.h"
 #include "TrovellaFont.h"
 #include "TrovellaIcon.h"
 
@@ -39,7 +40,7 @@ void drawCell(QPainter &painter, const QRectF &cell, const QString &text, const 
         return;
     painter.setFont(font);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+                     QFontMetricsF(font).elidedText(singleLine(text), Qt::ElideRight, box.width()));
 }
 
 } // namespace
@@ -233,7 +234,8 @@ void ItemRow::paint(QPainter &painter, const QRectF &rect, const Item &item, con
     const QFontMetricsF titleMetrics(titleFont);
     const qreal starRoom = item.favorite ? nameSpacing + 12 : 0;
     const qreal titleRoom = qMax<qreal>(0, nameRight - x - starRoom);
-    const QString title = titleMetrics.elidedText(ItemDisplay::displayTitle(item), Qt::ElideRight, titleRoom);
+    const QString title =
+        titleMetrics.elidedText(singleLine(ItemDisplay::displayTitle(item)), Qt::ElideRight, titleRoom);
     painter.setFont(titleFont);
     painter.setPen(look.primary());
     painter.drawText(QRectF(x, content.top(), titleRoom, content.height()), Qt::AlignLeft | Qt::AlignVCenter, title);

@@ -13,6 +13,7 @@
 #include "QuickPanelController.h"
 #include "QuickSearchModel.h"
 #include "RoundedFrame.h"
+#include "SingleLine.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
@@ -46,12 +47,6 @@ QColor withOpacity(QColor color, qreal opacity)
 double now()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 // One result row, drawn straight from the item so the list stays lazy.
@@ -105,12 +100,13 @@ public:
         painter->setFont(titleFont);
         painter->setPen(look.primary());
         painter->drawText(QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(ItemDisplay::displayTitle(item), Qt::ElideRight, width));
+                          titleMetrics.elidedText(singleLine(ItemDisplay::displayTitle(item)), Qt::ElideRight, width));
         painter->setFont(detailFont);
         painter->setPen(look.secondary());
         painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 1, width, detailMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter,
-                          detailMetrics.elidedText(QuickSearchView::detailLine(item), Qt::ElideRight, width));
+                          detailMetrics.elidedText(singleLine(QuickSearchView::detailLine(item)), Qt::ElideRight,
+                                                   width));
         painter->setFont(ageFont);
         painter->drawText(QRectF(content.right() - ageWidth, content.top(), ageWidth, content.height()),
                           Qt::AlignRight | Qt::AlignVCenter, age);
