@@ -250,8 +250,15 @@ private slots:
         QVERIFY(inspector.copied());
         QCOMPARE(inspector.copyButton()->text(), QStringLiteral("Copied"));
         QCOMPARE(x.f.pasteboard.text(), x.item.text);
+        // The longer label gets the room it needs.
+        inspector.resize(310, 800);
+        inspector.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(inspector.copyButton()->width(), inspector.copyButton()->sizeHint().width());
         QTRY_VERIFY_WITH_TIMEOUT(!inspector.copied(), 5000);
         QCOMPARE(inspector.copyButton()->text(), QStringLiteral("Copy"));
+        QCoreApplication::processEvents();
+        QCOMPARE(inspector.copyButton()->width(), inspector.copyButton()->sizeHint().width());
 
         // An image whose file is gone cannot be copied: no confirmation.
         Item missing = fixtureItem(ItemKind::image, QStringLiteral("gone"), 1);

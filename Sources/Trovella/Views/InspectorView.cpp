@@ -166,7 +166,19 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    bool event(QEvent *event) override
+    {
+        // A group changed its size (Copy reads Copied): place both again.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    void place()
     {
         const QSize a = primary_->sizeHint(), b = items_->sizeHint();
         primary_->setGeometry(QRect(QPoint(0, 0), a));
@@ -176,7 +188,6 @@ protected:
             items_->setGeometry(QRect(QPoint(0, a.height() + 8), b));
     }
 
-private:
     int oneLineWidth() const
     {
         return primary_->sizeHint().width() + 2 * actionSpacing + items_->sizeHint().width();
@@ -399,7 +410,9 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
     copied_.onChange = [this] {
         copyButton_->setText(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy"));
         copyButton_->setTrovellaIcon(copied_ ? TrovellaIcon::check : TrovellaIcon::copy, 16);
-        copyButton_->updateGeometry();
+        // Its group keeps the button's ideal size.
+        QWidget *group = copyButton_->parentWidget();
+        group->setFixedSize(group->sizeHint());
     };
 
     refreshFavorite();
