@@ -16,6 +16,20 @@ QByteArray pngBytes(int w, int h, QColor color = Qt::blue)
 {
     return encodedImage(filledImage(w, h, color));
 }
+
+QStringList titles(const TestLibrary &lib)
+{
+    QStringList stored;
+    for (const Item &i : lib.allItems())
+        stored << i.title;
+    return stored;
+}
+
+// Imports finish later on the UI thread: something stored or reported.
+bool importOutcome(const TestLibrary &lib)
+{
+    return !lib.allItems().isEmpty() || !lib.store->errorMessage().isEmpty() || lib.workspace.beeps > 0;
+}
 } // namespace
 
 class TestImports : public QObject {
@@ -87,11 +101,11 @@ private slots:
 
         TestLibrary lib;
         lib.store->importFiles(urls);
+        QTRY_COMPARE(::titles(lib), titles);
+        QTRY_COMPARE(lib.store->errorMessage(), message);
+        QTRY_COMPARE(lib.workspace.beeps, beeps);
         lib.settle();
-        QStringList stored;
-        for (const Item &i : lib.allItems())
-            stored << i.title;
-        QCOMPARE(stored, titles);
+        QCOMPARE(::titles(lib), titles);
         QCOMPARE(lib.store->errorMessage(), message);
         QCOMPARE(lib.workspace.beeps, beeps);
         if (!titles.isEmpty())
@@ -111,6 +125,7 @@ private slots:
         QFETCH(bool, imported);
         TestLibrary lib;
         lib.store->importFiles({file(QStringLiteral("padded.png"), pngBytes(5, 5), size)});
+        QTRY_VERIFY(importOutcome(lib));
         lib.settle();
         QCOMPARE(lib.allItems().size(), imported ? 1 : 0);
         QCOMPARE(lib.store->errorMessage().isEmpty(), imported);
@@ -150,6 +165,7 @@ private slots:
 
         TestLibrary lib;
         lib.store->importShare(url);
+        QTRY_VERIFY(importOutcome(lib));
         lib.settle();
         const QList<Item> items = lib.allItems();
         QCOMPARE(items.isEmpty() ? QString() : rawValue(items.first().kind), kind);
@@ -202,6 +218,7 @@ private slots:
         // Camera files carry upper-case extensions.
         QVERIFY(filters.first().contains(u"*.jpg"));
         QVERIFY(filters.first().contains(u"*.JPG"));
+        QTRY_VERIFY(importOutcome(lib));
         lib.settle();
         const QList<Item> items = lib.allItems();
         QCOMPARE(items.size(), 1);
@@ -225,12 +242,91 @@ private slots:
         QVERIFY(lib.store->handleDrop(items));
         // Nothing is stored before the loads come back.
         QVERIFY(lib.allItems().isEmpty());
+        QTRY_COMPARE(lib.allItems().size(), 3);
         lib.settle();
         QStringList got;
         for (const Item &i : lib.allItems())
             got << rawValue(i.kind) + u':' + (i.kind == ItemKind::image ? i.title : i.text);
         got.sort();
         QCOMPARE(got, (QStringList{"image:dropped", "link:https://example.com/dropped", "text:dropped words"}));
+    }
+
+    // A file read off the UI thread must not let a text dropped after it
+    // overtake it: the last dropped item ends up selected.
+    void dropOrder_data()
+    {
+        QTest::addColumn<bool>("fileFirst");
+        QTest::newRow("file, then text") << true;
+        QTest::newRow("text, then file") << false;
+    }
+    void dropOrder()
+    {
+        QFETCH(bool, fileFirst);
+        TestLibrary lib;
+        QMimeData image;
+        image.setUrls({file(QStringLiteral("ordered.png"), pngBytes(7, 7, Qt::yellow))});
+        QMimeData words;
+        words.setText(QStringLiteral("dropped after"));
+        const QList<LibraryStore::DropItem> items = fileFirst
+                                                        ? LibraryStore::dropItems(image) + LibraryStore::dropItems(words)
+                                                        : LibraryStore::dropItems(words) + LibraryStore::dropItems(image);
+        QVERIFY(lib.store->handleDrop(items));
+        QTRY_COMPARE(lib.allItems().size(), 2);
+        lib.settle();
+        const auto selected = lib.store->selectedItem();
+        QVERIFY(selected);
+        QCOMPARE(selected->kind, fileFirst ? ItemKind::text : ItemKind::image);
+    }
+
+    // The reads happen off the UI thread: the call returns with nothing
+    // published, and the event loop keeps running until the result lands.
+    void readsLeaveTheLoopFree_data()
+    {
+        QTest::addColumn<bool>("share");
+        QTest::newRow("image files") << false;
+        QTest::newRow("shared item") << true;
+    }
+    void readsLeaveTheLoopFree()
+    {
+        QFETCH(bool, share);
+        TestLibrary lib;
+        // Large sparse files that are neither an image nor UTF-8: read
+        // whole, then rejected.
+        QList<QUrl> urls;
+        for (int i = 0; i < 3; ++i)
+            urls << file(QStringLiteral("zeros%1.%2").arg(i).arg(share ? "trovellatext" : "png"), "\xff", 59'999'999);
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(0);
+        int ticksAtResult = -1;
+        QObject::connect(lib.store.get(), &LibraryStore::errorMessageChanged, [&] {
+            if (ticksAtResult < 0)
+                ticksAtResult = ticks;
+        });
+        if (share)
+            lib.store->importShare(urls.first());
+        else
+            lib.store->importFiles(urls);
+        QCOMPARE(lib.store->errorMessage(), QString());
+        QCOMPARE(ticks, 0);
+        QTRY_VERIFY(!lib.store->errorMessage().isEmpty());
+        QVERIFY(ticksAtResult > 0);
+        QVERIFY(lib.store->errorMessage().contains(u"zeros0"));
+    }
+
+    // Quitting while files are still being read keeps them.
+    void shutdownWhileReading()
+    {
+        TestLibrary lib;
+        lib.store->importFiles({file(QStringLiteral("kept.png"), pngBytes(9, 9, Qt::cyan))});
+        lib.store->importShare(file(QStringLiteral("kept.trovellatext"), "kept words"));
+        lib.store->shutdown();
+        QStringList got;
+        for (const Item &i : lib.allItems())
+            got << rawValue(i.kind) + u':' + (i.kind == ItemKind::image ? i.title : i.text);
+        got.sort();
+        QCOMPARE(got, (QStringList{"image:kept", "text:kept words"}));
     }
 };
 

@@ -135,6 +135,7 @@ void LibraryStore::shutdown()
 {
     if (stopped_)
         return;
+    finishImports();
     stopped_ = true;
     // Queued behind every capture already handed over, so none is lost.
     QMetaObject::invokeMethod(workContext_, [] { QThread::currentThread()->quit(); },

@@ -190,6 +190,16 @@ private:
     void refreshSearch(const QString &id);
     void recognizeText(const Item &item);
 
+    // File reads of imports and shares run on their own thread; what each
+    // read returns then runs here, in the order the imports were started.
+    struct PendingImport;
+    void startImport(std::function<std::function<void()>()> read);
+    // Runs finish here once every import started before it has finished.
+    void afterImports(std::function<void()> finish);
+    void runReadyImports();
+    // Waits for the reads and finishes them; part of shutdown.
+    void finishImports();
+
     Database &db_;
     Pasteboard &pasteboard_;
     Workspace *workspace_;
@@ -209,5 +219,7 @@ private:
     QThread *work_ = nullptr;
     QObject *workContext_ = nullptr;
     QThreadPool recognition_;
+    QThreadPool importReads_;
+    QList<std::shared_ptr<PendingImport>> pendingImports_;
     bool stopped_ = false;
 };

@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QPointer>
 
+#include <atomic>
+
 namespace {
 
 constexpr qint64 maxImportBytes = 59'999'999;
@@ -67,7 +69,8 @@ void LibraryStore::saveClipboard()
         workspace().beep();
         return;
     }
-    ingest(*content, CaptureMethod::manual, std::nullopt, true);
+    // After imports still being read, so the saved item ends up selected.
+    afterImports([this, content = *content] { ingest(content, CaptureMethod::manual, std::nullopt, true); });
 }
 
 void LibraryStore::showImportPanel()
@@ -91,80 +94,96 @@ void LibraryStore::showImportPanel()
 
 void LibraryStore::importFiles(const QList<QUrl> &urls)
 {
-    QStringList rejected;
-    bool imported = false;
-    for (const QUrl &url : urls) {
-        const QString name = url.fileName();
-        if (!OutsideFile::hasImageExtension(name))
-            continue;  // not an image type: skipped, not rejected
-        if (!url.isLocalFile()) {
-            rejected << name;
-            continue;
+    startImport([this, urls] {
+        // Read and measured here, off the UI thread; absent bytes: rejected.
+        struct Outcome {
+            QString name;
+            std::optional<QByteArray> bytes;
+        };
+        QList<Outcome> outcomes;
+        for (const QUrl &url : urls) {
+            const QString name = url.fileName();
+            if (!OutsideFile::hasImageExtension(name))
+                continue;  // not an image type: skipped, not rejected
+            if (!url.isLocalFile()) {
+                outcomes.append({name, std::nullopt});
+                continue;
+            }
+            OutsideFile::Result file = OutsideFile::read(url.toLocalFile(), maxImportBytes);
+            if (file.status != OutsideFile::Status::ok || ImageTools::pixelSize(file.bytes).width() <= 0) {
+                outcomes.append({name, std::nullopt});  // unreadable, too large, undecodable or vector
+                continue;
+            }
+            outcomes.append({name, std::move(file.bytes)});
         }
-        OutsideFile::Result file = OutsideFile::read(url.toLocalFile(), maxImportBytes);
-        if (file.status != OutsideFile::Status::ok || ImageTools::pixelSize(file.bytes).width() <= 0) {
-            rejected << name;  // unreadable, too large, undecodable or vector
-            continue;
-        }
-        ingest(ClipContent::image(std::move(file.bytes)), CaptureMethod::manual, std::nullopt, true, titleFor(name));
-        imported = true;
-    }
 
-    if (rejected.isEmpty()) {
-        if (!imported)
-            workspace().beep();
-        return;
-    }
-    QStringList names;
-    for (qsizetype i = 0; i < std::min<qsizetype>(3, rejected.size()); ++i)
-        names << quoted(rejected.at(i));
-    const QString more = rejected.size() > 3 ? QStringLiteral(" and %1 more").arg(rejected.size() - 3) : QString();
-    setErrorMessage(QStringLiteral("Trovella could not read ") + joinedList(names) + more
-                    + QStringLiteral(" as an image. Files over 60 MB and vector images are not supported."));
+        return std::function<void()>([this, outcomes] {
+            QStringList rejected;
+            bool imported = false;
+            for (const Outcome &outcome : outcomes) {
+                if (!outcome.bytes) {
+                    rejected << outcome.name;
+                    continue;
+                }
+                ingest(ClipContent::image(*outcome.bytes), CaptureMethod::manual, std::nullopt, true,
+                       titleFor(outcome.name));
+                imported = true;
+            }
+
+            if (rejected.isEmpty()) {
+                if (!imported)
+                    workspace().beep();
+                return;
+            }
+            QStringList names;
+            for (qsizetype i = 0; i < std::min<qsizetype>(3, rejected.size()); ++i)
+                names << quoted(rejected.at(i));
+            const QString more =
+                rejected.size() > 3 ? QStringLiteral(" and %1 more").arg(rejected.size() - 3) : QString();
+            setErrorMessage(QStringLiteral("Trovella could not read ") + joinedList(names) + more
+                            + QStringLiteral(" as an image. Files over 60 MB and vector images are not supported."));
+        });
+    });
 }
 
 void LibraryStore::importShare(const QUrl &url)
 {
-    const QString what = QStringLiteral("read the shared item");
-    const QString name = url.fileName();
-    if (!url.isLocalFile()) {
-        report(what, unreadableText(name, QStringLiteral("It is not a local file.")));
-        return;
-    }
-    // Hand-off files are regular files; anything else has no size to read.
-    OutsideFile::Result file = OutsideFile::read(url.toLocalFile(), maxShareBytes);
-    switch (file.status) {
-    case OutsideFile::Status::failed:
-        report(what, unreadableText(name, file.error));
-        return;
-    case OutsideFile::Status::notRegular:
-    case OutsideFile::Status::tooLarge:
-        report(what, tooLargeText(name));
-        return;
-    case OutsideFile::Status::ok:
-        break;
-    }
-    if (file.bytes.isEmpty()) {
-        report(what, tooLargeText(name));
-        return;
-    }
+    startImport([this, url] {
+        const QString what = QStringLiteral("read the shared item");
+        const auto failure = [this, what](const QString &error) {
+            return std::function<void()>([this, what, error] { report(what, error); });
+        };
+        const QString name = url.fileName();
+        if (!url.isLocalFile())
+            return failure(unreadableText(name, QStringLiteral("It is not a local file.")));
+        // Hand-off files are regular files; anything else has no size to read.
+        OutsideFile::Result file = OutsideFile::read(url.toLocalFile(), maxShareBytes);
+        switch (file.status) {
+        case OutsideFile::Status::failed: return failure(unreadableText(name, file.error));
+        case OutsideFile::Status::notRegular:
+        case OutsideFile::Status::tooLarge: return failure(tooLargeText(name));
+        case OutsideFile::Status::ok: break;
+        }
+        if (file.bytes.isEmpty())
+            return failure(tooLargeText(name));
 
-    if (url.path().endsWith(QLatin1String(".trovellaimage"))) {
-        // The ingest converts and checks the bytes.
-        ingest(ClipContent::image(std::move(file.bytes)), CaptureMethod::manual, std::nullopt, true);
-        return;
-    }
-    // Invalid sequences decode to U+FFFD and do not survive the way back
-    // (a leading byte-order mark is dropped by the decoder).
-    const QByteArray body = file.bytes.startsWith("\xEF\xBB\xBF") ? file.bytes.mid(3) : file.bytes;
-    const QString text = QString::fromUtf8(body);
-    if (text.toUtf8() != body) {
-        report(what, corruptText(name));
-        return;
-    }
-    // Untrimmed: a shared address followed by a line break stays text.
-    ingest(ClipboardReader::isSingleURL(text) ? ClipContent::link(text) : ClipContent::text(text),
-           CaptureMethod::manual, std::nullopt, true);
+        const auto ingestShared = [this](const ClipContent &content) {
+            return std::function<void()>(
+                [this, content] { ingest(content, CaptureMethod::manual, std::nullopt, true); });
+        };
+        if (url.path().endsWith(QLatin1String(".trovellaimage"))) {
+            // The ingest converts and checks the bytes.
+            return ingestShared(ClipContent::image(std::move(file.bytes)));
+        }
+        // Invalid sequences decode to U+FFFD and do not survive the way back
+        // (a leading byte-order mark is dropped by the decoder).
+        const QByteArray body = file.bytes.startsWith("\xEF\xBB\xBF") ? file.bytes.mid(3) : file.bytes;
+        const QString text = QString::fromUtf8(body);
+        if (text.toUtf8() != body)
+            return failure(corruptText(name));
+        // Untrimmed: a shared address followed by a line break stays text.
+        return ingestShared(ClipboardReader::isSingleURL(text) ? ClipContent::link(text) : ClipContent::text(text));
+    });
 }
 
 QList<LibraryStore::DropItem> LibraryStore::dropItems(const QMimeData &data)
@@ -197,7 +216,9 @@ bool LibraryStore::handleDrop(const QList<DropItem> &items)
                     }
                     const QString s = QString::fromUtf8(url.toEncoded());
                     if (ClipboardReader::isSingleURL(s))
-                        self->ingest(ClipContent::link(s), CaptureMethod::manual, std::nullopt, true);
+                        self->afterImports([self, s] {
+                            self->ingest(ClipContent::link(s), CaptureMethod::manual, std::nullopt, true);
+                        });
                 },
                 Qt::QueuedConnection);
         } else if (item.string) {
@@ -208,11 +229,69 @@ bool LibraryStore::handleDrop(const QList<DropItem> &items)
                 [self, s] {
                     if (!self || s.isEmpty())
                         return;
-                    self->ingest(ClipboardReader::isSingleURL(s) ? ClipContent::link(s) : ClipContent::text(s),
-                                 CaptureMethod::manual, std::nullopt, true);
+                    // After the files dropped before it, so the drop keeps its order.
+                    self->afterImports([self, s] {
+                        self->ingest(ClipboardReader::isSingleURL(s) ? ClipContent::link(s) : ClipContent::text(s),
+                                     CaptureMethod::manual, std::nullopt, true);
+                    });
                 },
                 Qt::QueuedConnection);
         }
     }
     return accepted;
+}
+
+// ---- the import thread ----
+
+struct LibraryStore::PendingImport {
+    std::function<void()> finish;  // set by the reader before done
+    std::atomic_bool done = false;
+};
+
+void LibraryStore::startImport(std::function<std::function<void()>()> read)
+{
+    if (stopped_) {
+        read()();  // after shutdown nothing waits for the import thread
+        return;
+    }
+    if (importReads_.maxThreadCount() != 1) {
+        importReads_.setMaxThreadCount(1);
+        importReads_.setObjectName(QStringLiteral("trovella.imports"));
+    }
+    auto job = std::make_shared<PendingImport>();
+    pendingImports_.append(job);
+    // shutdown() waits for the reads before the store can go away.
+    importReads_.start([this, job, read = std::move(read)] {
+        job->finish = read();
+        job->done.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(this, &LibraryStore::runReadyImports, Qt::QueuedConnection);
+    });
+}
+
+void LibraryStore::afterImports(std::function<void()> finish)
+{
+    if (pendingImports_.isEmpty()) {
+        finish();
+        return;
+    }
+    auto job = std::make_shared<PendingImport>();
+    job->finish = std::move(finish);
+    job->done.store(true, std::memory_order_release);
+    pendingImports_.append(job);
+}
+
+void LibraryStore::runReadyImports()
+{
+    while (!pendingImports_.isEmpty() && pendingImports_.first()->done.load(std::memory_order_acquire)) {
+        const std::shared_ptr<PendingImport> job = pendingImports_.takeFirst();
+        job->finish();
+    }
+}
+
+void LibraryStore::finishImports()
+{
+    // Reads under way still end in the library: their ingests are queued
+    // before the ingest thread stops.
+    importReads_.waitForDone();
+    runReadyImports();
 }
