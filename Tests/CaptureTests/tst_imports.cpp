@@ -25,6 +25,16 @@ QStringList titles(const TestLibrary &lib)
     return stored;
 }
 
+// "kind:title" of images, "kind:text" of the rest, sorted.
+QStringList contents(const TestLibrary &lib)
+{
+    QStringList got;
+    for (const Item &i : lib.allItems())
+        got << rawValue(i.kind) + u':' + (i.kind == ItemKind::image ? i.title : i.text);
+    got.sort();
+    return got;
+}
+
 // Imports finish later on the UI thread: something stored or reported.
 bool importOutcome(const TestLibrary &lib)
 {
@@ -244,10 +254,7 @@ private slots:
         QVERIFY(lib.allItems().isEmpty());
         QTRY_COMPARE(lib.allItems().size(), 3);
         lib.settle();
-        QStringList got;
-        for (const Item &i : lib.allItems())
-            got << rawValue(i.kind) + u':' + (i.kind == ItemKind::image ? i.title : i.text);
-        got.sort();
+        const QStringList got = contents(lib);
         QCOMPARE(got, (QStringList{"image:dropped", "link:https://example.com/dropped", "text:dropped words"}));
     }
 
@@ -322,10 +329,7 @@ private slots:
         lib.store->importFiles({file(QStringLiteral("kept.png"), pngBytes(9, 9, Qt::cyan))});
         lib.store->importShare(file(QStringLiteral("kept.trovellatext"), "kept words"));
         lib.store->shutdown();
-        QStringList got;
-        for (const Item &i : lib.allItems())
-            got << rawValue(i.kind) + u':' + (i.kind == ItemKind::image ? i.title : i.text);
-        got.sort();
+        const QStringList got = contents(lib);
         QCOMPARE(got, (QStringList{"image:kept", "text:kept words"}));
     }
 };
