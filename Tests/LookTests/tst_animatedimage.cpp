@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeImage(const QString &path, QColor colour)
@@ -11,6 +13,14 @@ void writeImage(const QString &path, QColor colour)
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(colour);
     QVERIFY(image.save(path, "PNG"));
+}
+
+// Sets the URL and waits for its file to have been read.
+bool load(AnimatedImage &view, const QString &path)
+{
+    QSignalSpy loaded(&view, &AnimatedImage::loaded);
+    view.setUrl(QUrl::fromLocalFile(path));
+    return loaded.wait(5000);
 }
 
 QColor shown(const AnimatedImage &view)
@@ -35,28 +45,45 @@ private slots:
         writeImage(first, Qt::red);
         writeImage(second, Qt::blue);
         AnimatedImage view;
-        view.setUrl(QUrl::fromLocalFile(first));
+        QVERIFY(load(view, first));
         QCOMPARE(shown(view), QColor(Qt::red));
 
         writeImage(first, Qt::green);
+        QSignalSpy loaded(&view, &AnimatedImage::loaded);
         for (int i = 0; i < 3; ++i)
             view.setUrl(QUrl::fromLocalFile(first));
+        QTest::qWait(50);
+        QCOMPARE(loaded.count(), 0);
         QCOMPARE(shown(view), QColor(Qt::red));
 
-        view.setUrl(QUrl::fromLocalFile(second));
+        QVERIFY(load(view, second));
         QCOMPARE(shown(view), QColor(Qt::blue));
-        view.setUrl(QUrl::fromLocalFile(first));
+        QVERIFY(load(view, first));
         QCOMPARE(shown(view), QColor(Qt::green));
     }
 
     void missingFileStaysEmpty()
     {
         const QString path = dir_.filePath(QStringLiteral("later.png"));
-        AnimatedImage view(QUrl::fromLocalFile(path));
+        AnimatedImage view;
+        QVERIFY(load(view, path));
         QVERIFY(view.currentImage().isNull());
         // Not tried again while the URL stays the same.
         writeImage(path, Qt::red);
+        QSignalSpy loaded(&view, &AnimatedImage::loaded);
         view.setUrl(QUrl::fromLocalFile(path));
+        QTest::qWait(50);
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(view.currentImage().isNull());
+    }
+
+    // A FIFO in place of the asset never holds the view or the UI thread.
+    void fifoIsNotRead()
+    {
+        const QString path = dir_.filePath(QStringLiteral("fifo.gif"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        AnimatedImage view;
+        QVERIFY(load(view, path));
         QVERIFY(view.currentImage().isNull());
     }
 
@@ -65,7 +92,8 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("wide.png"));
         writeImage(path, Qt::red);
         QWidget host;
-        auto *view = new AnimatedImage(QUrl::fromLocalFile(path), &host);
+        auto *view = new AnimatedImage(&host);
+        QVERIFY(load(*view, path));
         // A frame smaller than the image is allowed; the image is scaled to fit, aspect kept.
         view->setGeometry(0, 0, 20, 190);
         QImage out(20, 190, QImage::Format_ARGB32);

@@ -1,17 +1,37 @@
 #include "AnimatedImage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QtConcurrent>
 
 namespace {
 constexpr qint64 maximumFileSize = 512 * 1024 * 1024;
+
+// Regular files only, so a FIFO or a device never holds the reader.
+QByteArray readImageFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maximumFileSize)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(maximumFileSize + 1);
+}
 }
 
 AnimatedImage::AnimatedImage(QWidget *parent) : QWidget(parent)
 {
     // Low resistance: the host's frame may be smaller than the image.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    connect(&reading_, &QFutureWatcher<QByteArray>::finished, this, [this] {
+        // A read for a URL that has since been replaced is dropped.
+        if (reading_.isCanceled() || reading_.property("url").toUrl() != url_)
+            return;
+        display(reading_.result());
+    });
 }
 
 AnimatedImage::AnimatedImage(const QUrl &url, QWidget *parent) : AnimatedImage(parent)
@@ -31,9 +51,21 @@ void AnimatedImage::setUrl(const QUrl &url)
     bytes_.clear();
     still_ = QImage();
 
-    QFile file(url.toLocalFile());
-    if (url.isLocalFile() && file.open(QIODevice::ReadOnly) && file.size() <= maximumFileSize)
-        bytes_ = file.readAll();
+    updateGeometry();
+    update();
+    if (!url.isLocalFile()) {
+        emit loaded();
+        return;
+    }
+    reading_.setProperty("url", url);
+    reading_.setFuture(QtConcurrent::run(readImageFile, url.toLocalFile()));
+}
+
+void AnimatedImage::display(const QByteArray &bytes)
+{
+    bytes_ = bytes;
+    if (bytes_.size() > maximumFileSize)
+        bytes_.clear();
     if (!bytes_.isEmpty()) {
         buffer_ = std::make_unique<QBuffer>(&bytes_);
         buffer_->open(QIODevice::ReadOnly);
@@ -49,6 +81,7 @@ void AnimatedImage::setUrl(const QUrl &url)
     }
     updateGeometry();
     update();
+    emit loaded();
 }
 
 QImage AnimatedImage::currentImage() const

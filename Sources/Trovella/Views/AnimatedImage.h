@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QMovie>
 #include <QUrl>
 #include <QWidget>
@@ -10,8 +11,8 @@
 
 // Shows the image file at a URL, playing it when it is animated (GIF),
 // scaled up or down to fit with its aspect ratio kept. The file is read only
-// when the view is given a different URL; a file that cannot be read leaves
-// the view empty and is not tried again for the same URL.
+// when the view is given a different URL, off the UI thread; a file that
+// cannot be read leaves the view empty and is not tried again for the same URL.
 class AnimatedImage : public QWidget {
     Q_OBJECT
 public:
@@ -26,11 +27,18 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The file of the current URL has been read (or found unreadable).
+    void loaded();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void display(const QByteArray &bytes);
+
     std::optional<QUrl> loaded_;
+    QFutureWatcher<QByteArray> reading_;
     QUrl url_;
     QByteArray bytes_;
     std::unique_ptr<QBuffer> buffer_;
