@@ -17,6 +17,21 @@ namespace {
 constexpr uint32_t fromApplication = 1;
 constexpr uint32_t fromPager = 2;
 
+// XInput 2 device events (key, button, motion, touch) carry their server
+// time at byte 12; the range covers XI_KeyPress to XI_TouchEnd.
+constexpr uint16_t firstDeviceEvent = 2;
+constexpr uint16_t lastDeviceEvent = 20;
+constexpr size_t deviceEventTimeOffset = 12;
+
+uint8_t extensionOpcode(xcb_connection_t *connection, const char *name)
+{
+    auto *reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, uint16_t(std::strlen(name)), name), nullptr);
+    const uint8_t opcode = reply && reply->present ? reply->major_opcode : 0;
+    std::free(reply);
+    return opcode;
+}
+
 } // namespace
 
 std::unique_ptr<FocusHandoff> FocusHandoff::createDefault()
@@ -43,6 +58,7 @@ X11FocusHandoff::X11FocusHandoff(xcb_connection_t *connection, uint32_t root)
 {
     netActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
     netWmUserTime_ = atom("_NET_WM_USER_TIME");
+    xinputOpcode_ = extensionOpcode(connection_, "XInputExtension");
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -78,6 +94,14 @@ bool X11FocusHandoff::nativeEventFilter(const QByteArray &eventType, void *messa
     case XCB_BUTTON_RELEASE:
         time_ = reinterpret_cast<const xcb_button_press_event_t *>(event)->time;
         break;
+    case XCB_GE_GENERIC: {
+        // Qt takes pointer input through XInput 2, so clicks arrive here.
+        const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+        if (xinputOpcode_ != 0 && generic->extension == xinputOpcode_
+            && generic->event_type >= firstDeviceEvent && generic->event_type <= lastDeviceEvent)
+            std::memcpy(&time_, reinterpret_cast<const char *>(event) + deviceEventTimeOffset, sizeof time_);
+        break;
+    }
     default:
         break;
     }

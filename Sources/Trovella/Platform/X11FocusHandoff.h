@@ -41,6 +41,7 @@ private:
     uint32_t root_;
     uint32_t netActiveWindow_;
     uint32_t netWmUserTime_;
+    uint8_t xinputOpcode_ = 0;
     uint32_t time_ = 0; // XCB_CURRENT_TIME until the first input event
     uint32_t previous_ = 0;
 };
