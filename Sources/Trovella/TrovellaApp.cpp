@@ -74,9 +74,14 @@ void makeServices(AppServices &services)
         if (clipboard)
             clipboard->recordOwnWrite();
     };
-    services.library->onSnipSaved = [](const Item &item) {
-        // The card confirms snips taken while another app is in front.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+    QPointer<SnipService> snipper = services.snipper;
+    services.library->onSnipSaved = [snipper](const Item &item) {
+        // The card confirms snips taken while another app is in front. The
+        // crop panel makes this app active while the region is chosen, so
+        // a snip begun in another app counts as taken there.
+        const bool inFront = QGuiApplication::applicationState() == Qt::ApplicationActive
+                             && (!snipper || snipper->startedInFront());
+        if (!inFront)
             SaveHUD::shared().show(item);
     };
     QPointer<CaptureSettings> settings = services.settings;

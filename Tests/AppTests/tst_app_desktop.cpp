@@ -1,5 +1,6 @@
 // The real app on the private desktop: a snip through the global shortcut
-// and the crop panel, the quick-search shortcut as a toggle, a second
+// and the crop panel, the saved-snip card over another program, the
+// quick-search shortcut as a toggle, a second
 // launch handing its file to the running app, and the snapshot mode.
 
 #include <QDir>
@@ -35,6 +36,28 @@ QString tool(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Drags across the crop panel once the snip shortcut has opened it.
+void dragAcrossCropPanel()
+{
+    QString panel;
+    QTRY_VERIFY_WITH_TIMEOUT(!(panel = tool("xdotool", {"search", "--onlyvisible", "--name", "Drag to snip"})).isEmpty(),
+                             10000);
+    panel = panel.split('\n').first();
+    const QString geometry = tool("xdotool", {"getwindowgeometry", panel});
+    const QRegularExpressionMatch at = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
+    QVERIFY2(at.hasMatch(), qPrintable(geometry));
+    const int x = at.captured(1).toInt() + 40, y = at.captured(2).toInt() + 40;
+    tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "mousedown", "1"});
+    tool("xdotool", {"mousemove", QString::number(x + 60), QString::number(y + 40)});
+    tool("xdotool", {"mousemove", QString::number(x + 120), QString::number(y + 90), "mouseup", "1"});
+}
+
+int visibleAppWindows()
+{
+    const QString found = tool("xdotool", {"search", "--onlyvisible", "--class", "^trovella$"});
+    return found.isEmpty() ? 0 : int(found.split('\n').size());
+}
+
 QString makeImage(const QTemporaryDir &dir, const QString &name, const QColor &color)
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -53,6 +76,7 @@ class AppDesktopTest : public QObject {
 private slots:
     void initTestCase();
     void runningApp();
+    void snipCardOverAnotherProgram();
     void snapshotMode_data();
     void snapshotMode();
 
@@ -104,17 +128,9 @@ void AppDesktopTest::runningApp()
     // Snip: the shortcut opens the crop panel; a drag across it saves the region.
     QTest::qWait(500);
     tool("xdotool", {"key", "ctrl+alt+s"});
-    QString panel;
-    QTRY_VERIFY_WITH_TIMEOUT(!(panel = tool("xdotool", {"search", "--onlyvisible", "--name", "Drag to snip"})).isEmpty(),
-                             10000);
-    panel = panel.split('\n').first();
-    const QString geometry = tool("xdotool", {"getwindowgeometry", panel});
-    const QRegularExpressionMatch at = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
-    QVERIFY2(at.hasMatch(), qPrintable(geometry));
-    const int x = at.captured(1).toInt() + 40, y = at.captured(2).toInt() + 40;
-    tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "mousedown", "1"});
-    tool("xdotool", {"mousemove", QString::number(x + 60), QString::number(y + 40)});
-    tool("xdotool", {"mousemove", QString::number(x + 120), QString::number(y + 90), "mouseup", "1"});
+    dragAcrossCropPanel();
+    if (QTest::currentTestFailed())
+        return;
     const char *snips = "SELECT kind, width > 0 FROM items WHERE method = 'snip'";
     QTRY_COMPARE_WITH_TIMEOUT(query(database, snips).size(), 1, 15000);
     QCOMPARE(query(database, snips).first(), (QStringList{"image", "1"}));
@@ -140,6 +156,46 @@ void AppDesktopTest::runningApp()
     QTRY_COMPARE_WITH_TIMEOUT(query(database, manual).size(), 1, 15000);
     QCOMPARE(query(database, manual).first(), (QStringList{"64", "48"}));
     QCOMPARE(running.state(), QProcess::Running);
+}
+
+void AppDesktopTest::snipCardOverAnotherProgram()
+{
+    // A snip begun while another program is in front is confirmed by the
+    // saved-snip card, although the crop panel is the app's own window.
+    const QString library = root.filePath("card-library");
+    QProcess running;
+    running.setProcessEnvironment(environment(library));
+    running.setProcessChannelMode(QProcess::ForwardedChannels);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    QProcess other;
+    const auto stop = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(5000);
+        running.terminate();
+        if (!running.waitForFinished(10000))
+            running.kill();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(visibleAppWindows(), 1, 20000);
+
+    other.start("xmessage", {"-geometry", "+40+40", "another program"});
+    QVERIFY(other.waitForStarted());
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = tool("xdotool", {"search", "--onlyvisible", "--class", "xmessage"})).isEmpty(),
+                             10000);
+    window = window.split('\n').first();
+    tool("xdotool", {"windowactivate", "--sync", window});
+    QTRY_COMPARE_WITH_TIMEOUT(tool("xdotool", {"getactivewindow"}), window, 5000);
+    QTest::qWait(500);
+
+    tool("xdotool", {"key", "ctrl+alt+s"});
+    dragAcrossCropPanel();
+    if (QTest::currentTestFailed())
+        return;
+    const QString database = library + "/trovella.sqlite";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, "SELECT id FROM items WHERE method = 'snip'").size(), 1, 15000);
+    // The library window and the card.
+    QTRY_COMPARE_WITH_TIMEOUT(visibleAppWindows(), 2, 5000);
 }
 
 void AppDesktopTest::snapshotMode_data()

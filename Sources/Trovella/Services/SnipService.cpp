@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
 
@@ -82,6 +83,7 @@ void SnipService::snip()
     if (running_)
         return;
     pickerSource_ = apps_->frontmost();
+    startedInFront_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     clipboardBefore_ = pasteboard_.changeCount();
     setRunning(true);
     capture_->start();

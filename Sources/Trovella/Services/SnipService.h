@@ -36,6 +36,9 @@ public:
     bool running() const { return running_; }
     // The app that was in front when the running snip began.
     std::optional<RunningApplication> pickerSource() const { return pickerSource_; }
+    // Whether this app was the active one when the last snip began; the
+    // crop panel makes it active while the region is chosen.
+    bool startedInFront() const { return startedInFront_; }
 
     // The region step over a grabbed screen; the crop panel by default.
     std::function<std::optional<QImage>(const QImage &, QScreen *)> selectRegion;
@@ -63,6 +66,7 @@ private:
 
     std::optional<RunningApplication> pickerSource_;
     bool running_ = false;
+    bool startedInFront_ = false;
     qint64 clipboardBefore_ = 0;
     // A file the desktop wrote for the running snip, removed on every road.
     QString pendingFile_;
