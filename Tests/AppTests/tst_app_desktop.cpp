@@ -1,7 +1,7 @@
 // The real app on the private desktop: a snip through the global shortcut
 // and the crop panel, the saved-snip card over another program, the
-// quick-search shortcut as a toggle, a second
-// launch handing its file to the running app, and the snapshot mode.
+// quick-search shortcut as a toggle, a second launch handing its file to
+// the running app, and the snapshot mode.
 
 #include <QDir>
 #include <QFile>
