@@ -49,6 +49,8 @@ private slots:
     void firstRunFollowsTheSnipShortcut();
 
     void headerCompactsBelow410();
+    void headerTitleFitsItsRoom_data();
+    void headerTitleFitsItsRoom();
     void badgeOfACappedListing();
     void hiddenSidebarPutsItsToggleInTheHeader();
     void escapeClearsThenLeaves();
@@ -367,6 +369,42 @@ void LibraryWindowTest::headerCompactsBelow410()
     QVERIFY(!header.compact());
     // Never narrower than its minimum.
     QCOMPARE(header.minimumWidth(), 276);
+}
+
+void LibraryWindowTest::headerTitleFitsItsRoom_data()
+{
+    QTest::addColumn<ItemFilter>("filter");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("all") << ItemFilter::all << "All Items";
+    QTest::newRow("favorites") << ItemFilter::favorites << "Favorites";
+    QTest::newRow("snips") << ItemFilter::snips << "Snips";
+    QTest::newRow("images") << ItemFilter::images << "Images";
+    QTest::newRow("links") << ItemFilter::links << "Links";
+    QTest::newRow("text") << ItemFilter::text << "Text";
+}
+
+void LibraryWindowTest::headerTitleFitsItsRoom()
+{
+    QFETCH(ItemFilter, filter);
+    QFETCH(QString, title);
+    QString mode = QStringLiteral("grid");
+    bool inspector = false;
+    ColumnVisibility columns = ColumnVisibility::all;
+    LibraryHeader header(*fixture->store, *settings,
+                         {{[&] { return mode; }, [&](const QString &m) { mode = m; }},
+                          {[&] { return inspector; }, [&](const bool &b) { inspector = b; }},
+                          {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }}});
+    // Wide or at the narrowest, a short title is shown whole, also when
+    // it follows a longer one.
+    for (const int width : {900, header.minimumWidth()}) {
+        header.resize(width, header.sizeHint().height());
+        header.show();
+        fixture->store->setFilter(ItemFilter::favorites);
+        QCoreApplication::processEvents();
+        fixture->store->setFilter(filter);
+        QCoreApplication::processEvents();
+        QCOMPARE(header.shownTitle(), title);
+    }
 }
 
 void LibraryWindowTest::badgeOfACappedListing()

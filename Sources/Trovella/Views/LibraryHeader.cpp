@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -50,29 +51,49 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(titleFont(25));
-        return {metrics.horizontalAdvance(text_), metrics.height()};
+        // Rounded up: a width rounded down would not hold the text.
+        const QFont font = titleFont(25);
+        return {qCeil(QFontMetricsF(font).horizontalAdvance(text_)), QFontMetrics(font).height()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    // The text as painted at the current width: shrunk first, then cut.
+    QString shownText() const { return fitted().second; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        qreal size = 25;
-        QFont font = titleFont(size);
-        const int natural = QFontMetrics(font).horizontalAdvance(text_);
-        if (natural > width() && natural > 0) {
-            size = qMax(25 * 0.72, 25.0 * width() / natural);
-            font = titleFont(size);
-        }
+        const auto [font, shown] = fitted();
         painter.setFont(font);
         painter.setPen(Look::of(this).primary());
-        const QString shown = QFontMetrics(font).elidedText(text_, Qt::ElideRight, width());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 
 private:
+    QPair<QFont, QString> fitted() const
+    {
+        const qreal room = width();
+        const auto advance = [this](const QFont &font) { return QFontMetricsF(font).horizontalAdvance(text_); };
+        qreal size = 25;
+        QFont font = titleFont(size);
+        const qreal natural = advance(font);
+        if (natural > room && natural > 0) {
+            size = qMax(25 * 0.72, 25.0 * room / natural);
+            font = titleFont(size);
+            // Whole pixel sizes: step down while rounding left it too wide.
+            while (size > 25 * 0.72 && advance(font) > room) {
+                size = qMax(25 * 0.72, size - 1);
+                font = titleFont(size);
+            }
+        }
+        // Qt's eliding measures letter-spaced text wider than its advance,
+        // so a text that fits is drawn whole without asking it.
+        if (advance(font) <= room)
+            return {font, text_};
+        return {font, QFontMetricsF(font).elidedText(text_, Qt::ElideRight, room)};
+    }
+
     QString text_;
 };
 
@@ -421,6 +442,11 @@ void LibraryHeader::setSubtitle(const QString &subtitle)
     subtitle_ = subtitle;
     badge_->setToolTip(subtitle);
     badge_->setAccessibleName(subtitle);
+}
+
+QString LibraryHeader::shownTitle() const
+{
+    return static_cast<const FittedTitle *>(title_)->shownText();
 }
 
 QString LibraryHeader::badgeText() const

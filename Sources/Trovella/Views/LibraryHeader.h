@@ -52,6 +52,8 @@ public:
     void setSubtitle(const QString &subtitle);
     QString subtitle() const { return subtitle_; }
     bool compact() const { return compact_; }
+    // The filter's title as painted: shrunk, then cut when the room is short.
+    QString shownTitle() const;
     // The count badge's text ("5,000+" for a capped listing).
     QString badgeText() const;
     bool sidebarToggleShown() const;
