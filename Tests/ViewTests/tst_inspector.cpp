@@ -6,6 +6,8 @@
 #include "LibraryButtonStyle.h"
 #include "ToneLabel.h"
 
+#include <QScrollBar>
+
 namespace {
 
 QStringList labelTexts(const QWidget &view)
@@ -209,6 +211,47 @@ private slots:
         for (const LibraryButton *button : link.findChildren<LibraryButton *>())
             buttons << button->text();
         QVERIFY(buttons.contains(QStringLiteral("Open")));
+    }
+
+    void textPreviewFitsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("capped");
+        const QString paragraph = QStringLiteral("a long paragraph of plain words ").repeated(10);
+        QTest::newRow("one line") << QStringLiteral("Short") << 310 << false;
+        QTest::newRow("wrapped in a narrow column") << paragraph << 280 << false;
+        QTest::newRow("wrapped in a wide column") << paragraph << 420 << false;
+        QTest::newRow("lines and a wrap") << QStringLiteral("one\ntwo\nthree\n") + paragraph << 300 << false;
+        QTest::newRow("taller than the cap") << paragraph.repeated(6) << 310 << true;
+    }
+
+    void textPreviewFitsItsText()
+    {
+        // As tall as the text wrapped at the column's width, at most 220;
+        // only a taller text scrolls. The column is resized after it shows.
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, capped);
+        InspectorFixture x(ItemKind::text);
+        Item item = x.item;
+        item.text = text;
+        InspectorView inspector(*x.f.store, item, {}, {});
+        inspector.resize(width == 420 ? 280 : 420, 900);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        inspector.resize(width, 900);
+        QCoreApplication::processEvents();
+
+        QPlainTextEdit *preview = nullptr;
+        for (QPlainTextEdit *editor : inspector.findChildren<QPlainTextEdit *>())
+            if (editor->isReadOnly())
+                preview = editor;
+        QVERIFY(preview);
+        const int height = preview->parentWidget()->height();
+        QVERIFY2(height >= 44 && height <= 220, qPrintable(QString::number(height)));
+        QCOMPARE(height == 220, capped);
+        QCOMPARE(preview->verticalScrollBar()->maximum() > 0, capped);
     }
 
     void actionsStackWhenNarrow()

@@ -24,8 +24,10 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -74,6 +76,60 @@ protected:
         painter.drawEllipse(QRectF(rect()));
         SystemSymbol::paint(QStringLiteral("xmark"), painter, QRectF(6, 6, 11, 11), look.resolve(LibraryPalette::muted));
     }
+};
+
+// Keeps a text preview's frame as tall as its text wrapped at the width it
+// has now, between 44 and 220; the text scrolls only beyond that.
+class PreviewHeight : public QObject {
+public:
+    PreviewHeight(QPlainTextEdit *text, QWidget *frame, const QString &content)
+        : QObject(frame), text_(text), frame_(frame), content_(content)
+    {
+        text->viewport()->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int minimum = 44;
+    static constexpr int maximum = 220;
+
+    void fit()
+    {
+        const qreal margin = text_->document()->documentMargin();
+        const qreal chrome = 2 * margin + 4;
+        const qreal width = qMax<qreal>(1, text_->viewport()->width() - 2 * margin);
+        QTextOption option = text_->document()->defaultTextOption();
+        option.setWrapMode(text_->wordWrapMode());
+        // Lays out only as far as the cap, so a long text costs no more.
+        qreal height = 0;
+        for (const QStringView paragraph : QStringView(content_).tokenize(u'\n')) {
+            QTextLayout layout(paragraph.toString(), text_->font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                height += line.height();
+                if (height + chrome > maximum)
+                    break;
+            }
+            layout.endLayout();
+            if (height + chrome > maximum)
+                break;
+        }
+        frame_->setFixedHeight(qBound(minimum, qCeil(height + chrome), maximum));
+    }
+
+    QPlainTextEdit *text_;
+    QWidget *frame_;
+    QString content_;
 };
 
 // The favourite toggle: a plain compact button whose star is the accent when on.
@@ -443,17 +499,7 @@ QWidget *InspectorView::makePreview()
         makePlain(text, LibraryPalette::surface);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         auto *frame = new RoundedFrame(text, RoundedFrame::Style{11, LibraryPalette::surface, LibraryPalette::canvas, true});
-        // As tall as the text, at most 220.
-        const int lineCount = qMax(1, int(item_.text.count(QLatin1Char('\n'))) + 1);
-        const int wanted = lineCount * text->fontMetrics().lineSpacing() + 24;
-        frame->setFixedHeight(qMin(220, qMax(44, wanted)));
-        QPointer<RoundedFrame> guard(frame);
-        QTimer::singleShot(0, frame, [guard, text] {
-            if (!guard)
-                return;
-            const int height = int(text->document()->size().height() * text->fontMetrics().lineSpacing()) + 24;
-            guard->setFixedHeight(qMin(220, qMax(44, height)));
-        });
+        new PreviewHeight(text, frame, item_.text);
         previewText_ = text;
         return frame;
     }
