@@ -24,6 +24,26 @@ Q_DECLARE_METATYPE(LibraryView::EmptyState)
 Q_DECLARE_METATYPE(LibraryView::Route)
 Q_DECLARE_METATYPE(ItemFilter)
 
+namespace {
+
+// A header with bindings of its own.
+struct HeaderRig {
+    QString mode = QStringLiteral("grid");
+    bool inspector = false;
+    ColumnVisibility columns = ColumnVisibility::all;
+    LibraryHeader header;
+
+    HeaderRig(LibraryStore &store, CaptureSettings &settings)
+        : header(store, settings,
+                 {{[this] { return mode; }, [this](const QString &m) { mode = m; }},
+                  {[this] { return inspector; }, [this](const bool &b) { inspector = b; }},
+                  {[this] { return columns; }, [this](const ColumnVisibility &c) { columns = c; }}})
+    {
+    }
+};
+
+} // namespace
+
 class LibraryWindowTest : public QObject {
     Q_OBJECT
 
@@ -348,13 +368,8 @@ void LibraryWindowTest::firstRunFollowsTheSnipShortcut()
 
 void LibraryWindowTest::headerCompactsBelow410()
 {
-    QString mode = QStringLiteral("grid");
-    bool inspector = false;
-    ColumnVisibility columns = ColumnVisibility::all;
-    LibraryHeader header(*fixture->store, *settings,
-                         {{[&] { return mode; }, [&](const QString &m) { mode = m; }},
-                          {[&] { return inspector; }, [&](const bool &b) { inspector = b; }},
-                          {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }}});
+    HeaderRig rig(*fixture->store, *settings);
+    LibraryHeader &header = rig.header;
     QVERIFY(!LibraryHeader::isCompact(410));
     QVERIFY(LibraryHeader::isCompact(409.5));
 
@@ -387,13 +402,8 @@ void LibraryWindowTest::headerTitleFitsItsRoom()
 {
     QFETCH(ItemFilter, filter);
     QFETCH(QString, title);
-    QString mode = QStringLiteral("grid");
-    bool inspector = false;
-    ColumnVisibility columns = ColumnVisibility::all;
-    LibraryHeader header(*fixture->store, *settings,
-                         {{[&] { return mode; }, [&](const QString &m) { mode = m; }},
-                          {[&] { return inspector; }, [&](const bool &b) { inspector = b; }},
-                          {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }}});
+    HeaderRig rig(*fixture->store, *settings);
+    LibraryHeader &header = rig.header;
     // Wide or at the narrowest, a short title is shown whole, also when
     // it follows a longer one.
     for (const int width : {900, header.minimumWidth()}) {
