@@ -108,10 +108,12 @@ private:
         const qreal width = qMax<qreal>(1, text_->viewport()->width() - 2 * margin);
         QTextOption option = text_->document()->defaultTextOption();
         option.setWrapMode(text_->wordWrapMode());
-        // Lays out only as far as the cap, so a long text costs no more.
+        // Lays out only as far as the cap, so a long text costs no more: a
+        // paragraph's first 4,000 characters already fill 220 at any
+        // inspector width.
         qreal height = 0;
         for (const QStringView paragraph : QStringView(content_).tokenize(u'\n')) {
-            QTextLayout layout(paragraph.toString(), text_->font());
+            QTextLayout layout(paragraph.left(4000).toString(), text_->font());
             layout.setTextOption(option);
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
