@@ -31,6 +31,17 @@ json toolCall(int id, const char *tool, const json &arguments)
     return {{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"}, {"params", {{"name", tool}, {"arguments", arguments}}}};
 }
 
+Item storedItem(const char *id, ItemKind kind, double createdAt, const char *title, const QString &hashed)
+{
+    Item item;
+    item.id = id;
+    item.kind = kind;
+    item.createdAt = createdAt;
+    item.title = title;
+    item.hash = Hashing::sha256(hashed);
+    return item;
+}
+
 } // namespace
 
 class TestProcess : public QObject {
@@ -84,25 +95,15 @@ private slots:
         QVERIFY(QDir().mkpath(home.filePath("library/assets")));
 
         Database database(home.filePath("library/trovella.sqlite"));
-        Item text;
-        text.id = "ktext00001";
-        text.kind = ItemKind::text;
-        text.createdAt = 1750237500;
-        text.title = "Hello";
+        Item text = storedItem("ktext00001", ItemKind::text, 1750237500, "Hello", "text:hello world");
         text.text = "hello world";
-        text.hash = Hashing::sha256(QString("text:hello world"));
         text.ocrDone = true;
         QVERIFY(database.insert(text));
 
         // A PNG signature over garbage, larger than get_item's budget: the
         // server tries to decode it and fails, which Qt likes to report.
-        Item broken;
-        broken.id = "kbroken001";
-        broken.kind = ItemKind::image;
-        broken.createdAt = 1750237400;
-        broken.title = "Broken";
+        Item broken = storedItem("kbroken001", ItemKind::image, 1750237400, "Broken", "broken");
         broken.assetName = "kbroken001.png";
-        broken.hash = Hashing::sha256(QString("broken"));
         QVERIFY(database.insert(broken));
         QFile asset(home.filePath("library/assets/kbroken001.png"));
         QVERIFY(asset.open(QIODevice::WriteOnly));
