@@ -22,12 +22,6 @@ QString serviceHost(const QUrl &url)
     return ConnectorHTTP::hostOr(url, QStringLiteral("The service"));
 }
 
-bool isWebScheme(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
-
 QString origin(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -153,6 +147,12 @@ std::shared_ptr<const ConnectorHTTP> ConnectorHTTP::shared()
     return client;
 }
 
+bool ConnectorHTTP::isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
 QString ConnectorHTTP::hostOr(const QUrl &url, const QString &fallback)
 {
     const QString host = url.host();
@@ -174,7 +174,7 @@ QUrl ConnectorHTTP::apiURL(const QString &base, const QString &path)
 ConnectorHTTP::Reply ConnectorHTTP::get(const QUrl &url, const Headers &headers, qint64 maxBytes,
                                         const CancelFlag &cancel) const
 {
-    if (!isWebScheme(url))
+    if (!isWebAddress(url))
         throw ConnectorError::withMessage(reachFailure(url, QStringLiteral("only http and https addresses can be fetched.")));
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         if (hasControlCharacter(it.key()) || hasControlCharacter(it.value()))
@@ -222,7 +222,7 @@ ConnectorHTTP::Reply ConnectorHTTP::get(const QUrl &url, const Headers &headers,
             throw statusFailure(hop.status, url, hop.rateLimitRemaining);
 
         const QUrl next = current.resolved(QUrl::fromEncoded(hop.location));
-        if (!isWebScheme(next))
+        if (!isWebAddress(next))
             throw ConnectorError::withMessage(reachFailure(url, QStringLiteral("it redirected to an address that is not http or https.")));
         if (redirects >= options_.maxRedirects)
             throw ConnectorError::withMessage(reachFailure(url, QStringLiteral("too many redirects.")));

@@ -1,6 +1,7 @@
 #include "FeedParser.h"
 
 #include "ConnectorDates.h"
+#include "ConnectorHTTP.h"
 #include "HTMLEntities.h"
 
 #include <QXmlStreamReader>
@@ -254,9 +255,8 @@ void FeedParser::finishEntry()
     if (!relative.isValid())
         return;
     const QUrl address = base_.resolved(relative);
-    const QString scheme = address.scheme().toLower();
     // "http:" or "https://" alone names no site and could never be opened.
-    if ((scheme != u"http" && scheme != u"https") || address.host().isEmpty())
+    if (!ConnectorHTTP::isWebAddress(address))
         return;
 
     const QString text = address.toString(QUrl::FullyEncoded);

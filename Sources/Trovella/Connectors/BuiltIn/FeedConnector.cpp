@@ -18,8 +18,7 @@ ConnectorInfo info()
 std::optional<QUrl> feedAddress(const ConnectorContext &context)
 {
     const QUrl url(context.value(QStringLiteral("url")));
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    if (!url.isValid() || !ConnectorHTTP::isWebAddress(url))
         return std::nullopt;
     return url;
 }

@@ -58,8 +58,7 @@ std::optional<QString> RESTConnector::webAddress(const nlohmann::json &object, c
     if (!address)
         return std::nullopt;
     const QUrl url(*address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    if (!url.isValid() || !ConnectorHTTP::isWebAddress(url))
         return std::nullopt;
     return address;
 }
