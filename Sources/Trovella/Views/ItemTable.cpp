@@ -22,12 +22,6 @@ constexpr int cellPadding = 12;
 constexpr QSizeF thumbnailSize(44, 33);
 constexpr int nameSpacing = 8;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 qreal nameLeftInset(bool shortDate)
 {
     return listInset + rowInset + (shortDate ? 0 : thumbnailSize.width() + nameSpacing);
@@ -173,9 +167,9 @@ void ItemTable::paintCell(QPainter &painter, int row, const QRectF &rect, bool s
 QColor ItemRow::background(bool selected, bool hovering, const Look &look)
 {
     if (selected)
-        return withOpacity(look.accentColor(), 0.18);
+        return LibraryPalette::opacity(look.accentColor(), 0.18);
     if (hovering)
-        return withOpacity(look.primary(), 0.06);
+        return LibraryPalette::opacity(look.primary(), 0.06);
     return Qt::transparent;
 }
 

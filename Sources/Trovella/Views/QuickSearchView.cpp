@@ -38,12 +38,6 @@ constexpr int rowHeight = 48;
 constexpr int rowGap = 2;
 constexpr int listInset = 8;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 double now()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -72,7 +66,7 @@ public:
         if (model_.index() == index.row()) {
             QPainterPath shape;
             shape.addRoundedRect(row, 8, 8);
-            painter->fillPath(shape, withOpacity(look.accentColor(), 0.12));
+            painter->fillPath(shape, LibraryPalette::opacity(look.accentColor(), 0.12));
         }
 
         const QRectF content = row.adjusted(8, 5, -8, -5);
