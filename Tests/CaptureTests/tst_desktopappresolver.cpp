@@ -44,28 +44,23 @@ private slots:
         QTest::addColumn<QString>("id");    // "-" for none
         QTest::addColumn<QString>("name");
 
+        const auto wm = [](const char *instance, const char *cls) {
+            Hints h;
+            h.wmInstance = QString::fromLatin1(instance);
+            h.wmClass = QString::fromLatin1(cls);
+            return h;
+        };
         Hints gtk;
         gtk.gtkApplicationID = QStringLiteral("org.gnome.TextEditor");
         QTest::newRow("gtk application id") << gtk << "org.gnome.TextEditor" << "Text Editor";
         Hints kde;
         kde.kdeDesktopFile = QStringLiteral("kde-org.kde.kate");
         QTest::newRow("kde desktop file, in a subfolder") << kde << "kde-org.kde.kate" << "Kate";
-        Hints wm;
-        wm.wmInstance = QStringLiteral("code");
-        wm.wmClass = QStringLiteral("Code");
-        QTest::newRow("StartupWMClass") << wm << "code" << "Visual Editor";
-        Hints byName;
-        byName.wmInstance = QStringLiteral("Navigator");
-        byName.wmClass = QStringLiteral("firefox");
-        QTest::newRow("class names the file") << byName << "firefox" << "Firefox";
-        Hints reverse;
-        reverse.wmInstance = QStringLiteral("gnome-text-editor");
-        reverse.wmClass = QStringLiteral("TextEditor");
-        QTest::newRow("last part of a reverse-DNS id") << reverse << "org.gnome.TextEditor" << "Text Editor";
-        Hints unknown;
-        unknown.wmInstance = QStringLiteral("xterm");
-        unknown.wmClass = QStringLiteral("XTerm");
-        QTest::newRow("no entry: the bare class") << unknown << "XTerm" << "XTerm";
+        QTest::newRow("StartupWMClass") << wm("code", "Code") << "code" << "Visual Editor";
+        QTest::newRow("class names the file") << wm("Navigator", "firefox") << "firefox" << "Firefox";
+        QTest::newRow("last part of a reverse-DNS id")
+            << wm("gnome-text-editor", "TextEditor") << "org.gnome.TextEditor" << "Text Editor";
+        QTest::newRow("no entry: the bare class") << wm("xterm", "XTerm") << "XTerm" << "XTerm";
         Hints hidden;
         hidden.wmClass = QStringLiteral("gone");
         QTest::newRow("hidden entries do not count") << hidden << "gone" << "gone";

@@ -1,9 +1,10 @@
 #include "DesktopAppResolver.h"
 
+#include "OutsideFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -65,11 +66,10 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
 {
     if (!path.endsWith(QLatin1String(".desktop")))
         return std::nullopt;
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxEntryBytes || !file.open(QIODevice::ReadOnly))
+    const OutsideFile::Result file = OutsideFile::read(path, maxEntryBytes);
+    if (file.status != OutsideFile::Status::ok)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.read(maxEntryBytes));
+    const QString text = QString::fromUtf8(file.bytes);
 
     const QString lang = QLocale().name();  // "de_DE"
     const QString shortLang = lang.section(u'_', 0, 0);
@@ -107,6 +107,7 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
     if (type != u"Application" || hidden)
         return std::nullopt;
 
+    const QFileInfo info(path);
     Entry e;
     e.path = info.absoluteFilePath();
     e.id = info.completeBaseName();

@@ -117,11 +117,7 @@ CaptureSettings::CaptureSettings(QSettings &defaults, QObject *parent)
     : QObject(parent), defaults_(defaults)
 {
     using namespace TrovellaDefaults;
-    const auto themeText = string(defaults, themeKey);
-    if (themeText == QLatin1String("light"))
-        theme_ = AppTheme::light;
-    else if (themeText == QLatin1String("dark"))
-        theme_ = AppTheme::dark;
+    theme_ = fromRawValue<AppTheme>(string(defaults, themeKey).value_or(QString())).value_or(AppTheme::system);
     accent_ = fromRawValue<AccentChoice>(string(defaults, accentKey).value_or(QString()))
                   .value_or(AccentChoice::terracotta);
     cardSize_ = fromRawValue<CardSize>(string(defaults, cardSizeKey).value_or(QString()))
