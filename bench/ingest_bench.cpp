@@ -11,6 +11,7 @@
 #include "Pasteboard.h"
 #include "TesseractTextRecognizer.h"
 #include "TrovellaPaths.h"
+#include "FakePasteboard.h"
 
 #include <QBuffer>
 #include <QEventLoop>

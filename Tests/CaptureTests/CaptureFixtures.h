@@ -5,6 +5,7 @@
 #include "FakeWorkspace.h"
 #include "LibraryStore.h"
 #include "Pasteboard.h"
+#include "FakePasteboard.h"
 
 #include <QBuffer>
 #include <QImage>

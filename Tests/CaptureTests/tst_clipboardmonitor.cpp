@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include "SnipService.h"
+#include "FakeActiveApplicationSource.h"
+#include "FakeScreenCapture.h"
 
 #include <QApplication>
 #include <QMimeData>

@@ -1,5 +1,6 @@
 #include "ClipboardReader.h"
 #include "Pasteboard.h"
+#include "FakePasteboard.h"
 
 #include <QFile>
 #include <QTemporaryDir>

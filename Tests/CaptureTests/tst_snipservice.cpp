@@ -3,6 +3,8 @@
 #include "CaptureFixtures.h"
 #include "ScreenCapture.h"
 #include "SnipService.h"
+#include "FakeActiveApplicationSource.h"
+#include "FakeScreenCapture.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -10,6 +10,7 @@
 #include "LibraryStore.h"
 #include "Pasteboard.h"
 #include "TrovellaPaths.h"
+#include "FakePasteboard.h"
 
 #include <QBuffer>
 #include <QColor>

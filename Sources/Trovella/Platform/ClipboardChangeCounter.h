@@ -46,11 +46,3 @@ class NullClipboardChangeCounter final : public ClipboardChangeCounter {
 public:
     using ClipboardChangeCounter::ClipboardChangeCounter;
 };
-
-// Driven by tests.
-class FakeClipboardChangeCounter final : public ClipboardChangeCounter {
-    Q_OBJECT
-public:
-    using ClipboardChangeCounter::ClipboardChangeCounter;
-    void change() { bump(); }
-};
