@@ -1,7 +1,6 @@
 #include "InspectorView.h"
 
 #include "AnimatedImage.h"
-#include "Appearance.h"
 #include "CaptureDate.h"
 #include "Divider.h"
 #include "IconView.h"
@@ -10,6 +9,7 @@
 #include "LibraryButtonStyle.h"
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
+#include "PaletteBackground.h"
 #include "RoundedFrame.h"
 #include "ThumbnailView.h"
 #include "ToneLabel.h"
@@ -352,8 +352,7 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
+    auto *content = new PaletteBackground(LibraryPalette::canvas);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(18, 18, 18, 18);
     column_->setSpacing(18);
@@ -447,7 +446,7 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
     detailsGrid_->setColumnStretch(1, 1);
     column_->addWidget(section(QStringLiteral("Details"), detailsWidget));
     setWidget(content);
-    // The scroll area makes its widget opaque; the canvas is painted below it.
+    // The scroll area makes its widget opaque; the canvas paints itself.
     content->setAutoFillBackground(false);
 
     // Saved as typed: one write per change, none for the text we started with.
@@ -616,10 +615,4 @@ void InspectorView::refreshDetails()
         detailsGrid_->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignBaseline);
         ++row;
     }
-}
-
-void InspectorView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), LibraryPalette::canvas.resolve(Appearance::schemeOf(this)));
 }

@@ -67,9 +67,6 @@ public:
 
     static constexpr int copiedMilliseconds = 1200;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     QWidget *makePreview();
     QWidget *section(const QString &title, QWidget *content);

@@ -7,6 +7,7 @@
 #include "LibraryButtonStyle.h"
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
+#include "PaletteBackground.h"
 #include "AppCommands.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
@@ -346,21 +347,7 @@ QWidget *LibraryHeader::makeSearchField()
 
 QWidget *LibraryHeader::makeViewSwitch()
 {
-    class Switch : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Look::of(this).resolve(LibraryPalette::inset));
-            painter.drawRoundedRect(QRectF(rect()), 10, 10);
-        }
-    };
-    auto *box = new Switch(this);
+    auto *box = new PaletteBackground(LibraryPalette::inset, this, 10);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(2);

@@ -11,6 +11,7 @@
 #include "LibraryButtonStyle.h"
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
+#include "PaletteBackground.h"
 #include "PreviewWindow.h"
 #include "SidebarView.h"
 #include "TrovellaDefaults.h"
@@ -40,24 +41,12 @@ namespace {
 const QString viewModeKey = QStringLiteral("libraryViewMode");
 const QString showInspectorKey = QStringLiteral("libraryShowInspector");
 
-// A column background in one of the palette's colours.
-class Canvas : public QWidget {
-public:
-    Canvas(const AdaptiveColor &color, QWidget *parent) : QWidget(parent), color_(color) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Look::of(this).resolve(color_)); }
-
-private:
-    AdaptiveColor color_;
-};
-
 // A centred "nothing here" placeholder: icon, title, description.
-class Unavailable : public Canvas {
+class Unavailable : public PaletteBackground {
 public:
     Unavailable(std::variant<TrovellaIcon, QString> icon, const QString &title, const QString &description,
                 QWidget *parent)
-        : Canvas(LibraryPalette::canvas, parent), icon_(std::move(icon))
+        : PaletteBackground(LibraryPalette::canvas, parent), icon_(std::move(icon))
     {
         auto *column = new QVBoxLayout(this);
         column->setSpacing(8);
@@ -83,7 +72,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        Canvas::paintEvent(event);
+        PaletteBackground::paintEvent(event);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(mark_->geometry());
@@ -101,10 +90,10 @@ private:
 
 // The first-run view: the capture stack, a title, how to capture and the
 // two save buttons, in a row when it fits, else stacked.
-class FirstRun : public Canvas {
+class FirstRun : public PaletteBackground {
 public:
     FirstRun(LibraryStore &library, CaptureSettings &settings, QWidget *parent)
-        : Canvas(LibraryPalette::canvas, parent)
+        : PaletteBackground(LibraryPalette::canvas, parent)
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(18, 18, 18, 18);
@@ -153,7 +142,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        Canvas::resizeEvent(event);
+        PaletteBackground::resizeEvent(event);
         const int row = import_->sizeHint().width() + 10 + save_->sizeHint().width();
         const bool fits = row <= width() - 36;
         buttons_->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -232,7 +221,7 @@ LibraryView::LibraryView(LibraryStore &library, CaptureSettings &settings, QWidg
     sidebar_->setMinimumWidth(194);
     sidebar_->setMaximumWidth(280);
 
-    detail_ = new Canvas(LibraryPalette::canvas, split_);
+    detail_ = new PaletteBackground(LibraryPalette::canvas, split_);
     detail_->setAcceptDrops(true);
     detail_->installEventFilter(this);
     auto *column = new QVBoxLayout(detail_);

@@ -194,7 +194,7 @@ const std::array<ItemFilter, 6> &SidebarView::keyboardOrder()
 
 SidebarView::SidebarView(LibraryStore &library, CaptureSettings &settings, Binding<ColumnVisibility> columns,
                          QWidget *parent)
-    : QWidget(parent), library_(library), settings_(settings)
+    : PaletteBackground(LibraryPalette::sidebar, parent), library_(library), settings_(settings)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -355,9 +355,4 @@ bool SidebarView::eventFilter(QObject *watched, QEvent *event)
             return move(key == Qt::Key_Up ? -1 : 1);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SidebarView::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), Look::of(this).resolve(LibraryPalette::sidebar));
 }

@@ -2,6 +2,7 @@
 
 #include "Item.h"
 #include "LibraryHeader.h"
+#include "PaletteBackground.h"
 #include "TrovellaIcon.h"
 
 #include <QAbstractButton>
@@ -52,7 +53,7 @@ private:
 // The library window's sidebar: the app's name with the sidebar toggle,
 // the filters in two groups with their counts, and a footer with quick
 // search, settings and the clipboard-capture status with its pause button.
-class SidebarView : public QWidget {
+class SidebarView : public PaletteBackground {
     Q_OBJECT
 public:
     SidebarView(LibraryStore &library, CaptureSettings &settings, Binding<ColumnVisibility> columns,
@@ -71,7 +72,6 @@ public:
     QString statusText() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

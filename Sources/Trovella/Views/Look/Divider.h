@@ -1,27 +1,16 @@
 #pragma once
 
-#include "Appearance.h"
-#include "LibraryPalette.h"
-
-#include <QPainter>
-#include <QWidget>
+#include "PaletteBackground.h"
 
 // A one-pixel hairline in the palette's line colour, horizontal or vertical.
-class Divider : public QWidget {
+class Divider : public PaletteBackground {
 public:
     explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr)
-        : QWidget(parent)
+        : PaletteBackground(LibraryPalette::line, parent)
     {
         if (orientation == Qt::Horizontal)
             setFixedHeight(1);
         else
             setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), LibraryPalette::line.resolve(Appearance::schemeOf(this)));
     }
 };

@@ -121,19 +121,6 @@ public:
     }
 };
 
-// The footer's band in the sidebar colour.
-class FooterBand : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), LibraryPalette::sidebar.resolve(Appearance::schemeOf(this)));
-    }
-};
-
 } // namespace
 
 QString QuickSearchView::detailLine(const Item &item)
@@ -179,7 +166,8 @@ QString QuickSearchView::emptyMessage(const QString &query)
 }
 
 QuickSearchView::QuickSearchView(QuickSearchModel &model, Action onCopy, Action onOpen, QWidget *parent)
-    : QWidget(parent), model_(model), onCopy_(std::move(onCopy)), onOpen_(std::move(onOpen))
+    : PaletteBackground(LibraryPalette::canvas, parent), model_(model), onCopy_(std::move(onCopy)),
+      onOpen_(std::move(onOpen))
 {
     items_ = new ItemListModel(this);
     auto *column = new QVBoxLayout(this);
@@ -265,7 +253,7 @@ QuickSearchView::QuickSearchView(QuickSearchModel &model, Action onCopy, Action 
     column->addWidget(new Divider(Qt::Horizontal, this));
 
     // Footer.
-    auto *footerWidget = new FooterBand(this);
+    auto *footerWidget = new PaletteBackground(LibraryPalette::sidebar, this);
     auto *footer = new QHBoxLayout(footerWidget);
     footer->setContentsMargins(16, 10, 16, 10);
     footer->setSpacing(14);
@@ -367,12 +355,6 @@ void QuickSearchView::showEvent(QShowEvent *event)
     focusField();
 }
 
-void QuickSearchView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), LibraryPalette::canvas.resolve(Appearance::schemeOf(this)));
-}
-
 HintButton::HintButton(const QString &title, const QString &keys, QWidget *parent)
     : QWidget(parent), title_(title), keys_(keys)
 {
@@ -407,7 +389,8 @@ void HintButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-QuickPreview::QuickPreview(const Item &item, QWidget *parent) : QWidget(parent), item_(item)
+QuickPreview::QuickPreview(const Item &item, QWidget *parent)
+    : PaletteBackground(LibraryPalette::surface, parent), item_(item)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
@@ -449,10 +432,4 @@ QuickPreview::QuickPreview(const Item &item, QWidget *parent) : QWidget(parent),
                                  TrovellaFont::system(TrovellaFont::caption), this);
     origin->addWidget(source, 1);
     column->addLayout(origin);
-}
-
-void QuickPreview::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), LibraryPalette::surface.resolve(Appearance::schemeOf(this)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Item.h"
+#include "PaletteBackground.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ class HintButton;
 // The quick-search panel's content: the search field, the results with the
 // selected row, a preview of the selected item, the empty states and a
 // footer with the count and the actions' key hints.
-class QuickSearchView : public QWidget {
+class QuickSearchView : public PaletteBackground {
     Q_OBJECT
 public:
     using Action = std::function<void(const Item &)>;
@@ -42,7 +43,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void modelChanged();
@@ -90,14 +90,11 @@ private:
 };
 
 // The selected result at the right of the panel.
-class QuickPreview : public QWidget {
+class QuickPreview : public PaletteBackground {
     Q_OBJECT
 public:
     explicit QuickPreview(const Item &item, QWidget *parent = nullptr);
     const Item &item() const { return item_; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     Item item_;
