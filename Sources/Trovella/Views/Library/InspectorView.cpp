@@ -1,8 +1,11 @@
 #include "InspectorView.h"
 
+#include "ActionsBar.h"
 #include "AnimatedImage.h"
+#include "BusyIndicator.h"
 #include "CaptureDate.h"
 #include "Divider.h"
+#include "FavoriteButton.h"
 #include "IconView.h"
 #include "ItemDisplay.h"
 #include "ItemPreview.h"
@@ -10,6 +13,7 @@
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
 #include "PaletteBackground.h"
+#include "PreviewHeight.h"
 #include "RoundedFrame.h"
 #include "ThumbnailView.h"
 #include "ToneLabel.h"
@@ -31,7 +35,6 @@
 
 namespace {
 
-constexpr int actionSpacing = 6;
 constexpr int bodyFontSize = 13;
 
 // An editor without frame or background of its own, on a surface behind it.
@@ -78,189 +81,12 @@ protected:
     }
 };
 
-// Keeps a text preview's frame as tall as its text wrapped at the width it
-// has now, between 44 and 220; the text scrolls only beyond that.
-class PreviewHeight : public QObject {
-public:
-    PreviewHeight(QPlainTextEdit *text, QWidget *frame, const QString &content)
-        : QObject(frame), text_(text), frame_(frame), content_(content)
-    {
-        text->viewport()->installEventFilter(this);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            fit();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    static constexpr int minimum = 44;
-    static constexpr int maximum = 220;
-
-    void fit()
-    {
-        const qreal margin = text_->document()->documentMargin();
-        const qreal chrome = 2 * margin + 4;
-        const qreal width = qMax<qreal>(1, text_->viewport()->width() - 2 * margin);
-        QTextOption option = text_->document()->defaultTextOption();
-        option.setWrapMode(text_->wordWrapMode());
-        // Lays out only as far as the cap, so a long text costs no more: a
-        // paragraph's first 4,000 characters already fill 220 at any
-        // inspector width.
-        qreal height = 0;
-        for (const QStringView paragraph : QStringView(content_).tokenize(u'\n')) {
-            QTextLayout layout(paragraph.left(4000).toString(), text_->font());
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                height += line.height();
-                if (height + chrome > maximum)
-                    break;
-            }
-            layout.endLayout();
-            if (height + chrome > maximum)
-                break;
-        }
-        frame_->setFixedHeight(qBound(minimum, qCeil(height + chrome), maximum));
-    }
-
-    QPlainTextEdit *text_;
-    QWidget *frame_;
-    QString content_;
-};
-
-// The favourite toggle: a plain compact button whose star is the accent when on.
-class FavoriteButton : public LibraryButton {
-public:
-    explicit FavoriteButton(QWidget *parent)
-        : LibraryButton(QString(), TrovellaIcon::star, 16, LibraryButtonStyle(false, true), parent)
-    {
-    }
-    void setFavorite(bool favorite)
-    {
-        favorite_ = favorite;
-        const QString text = favorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites");
-        setToolTip(text);
-        setAccessibleName(text);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const Look look = Look::of(this);
-        buttonStyle().paint(painter, QRectF(rect()), LibraryButtonStyle::Content{}, look, isDown(), isEnabled());
-        const QRectF icon(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
-        paintIcon(painter, favorite_ ? TrovellaIcon::starFill : TrovellaIcon::star, icon,
-                  favorite_ ? look.accentColor() : look.secondary());
-    }
-
-private:
-    bool favorite_ = false;
-};
-
-// A small spinning arc while text recognition runs.
-class BusyIndicator : public QWidget {
-public:
-    explicit BusyIndicator(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(14, 14);
-        auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-        timer->start(80);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Look::of(this).secondary(), 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    int angle_ = 0;
-};
-
-// The action groups on one line when they fit, else the primary group
-// above the item group.
-class ActionsBar : public QWidget {
-public:
-    ActionsBar(QWidget *primary, QWidget *items, QWidget *parent)
-        : QWidget(parent), primary_(primary), items_(items)
-    {
-        primary_->setParent(this);
-        items_->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    // On one line the groups keep the spacing on both sides of the spacer between them.
-    bool fitsOneLine(int width) const { return oneLineWidth() <= width; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int a = primary_->sizeHint().height(), b = items_->sizeHint().height();
-        return fitsOneLine(width) ? qMax(a, b) : a + 8 + b;
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(oneLineWidth(), qMax(primary_->sizeHint().height(), items_->sizeHint().height()));
-    }
-    QSize minimumSizeHint() const override
-    {
-        return QSize(qMax(primary_->sizeHint().width(), items_->sizeHint().width()), heightForWidth(0));
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        // A group changed its size (Copy reads Copied): place both again.
-        if (event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return QWidget::event(event);
-    }
-    void resizeEvent(QResizeEvent *) override { place(); }
-
-private:
-    void place()
-    {
-        const QSize a = primary_->sizeHint(), b = items_->sizeHint();
-        primary_->setGeometry(QRect(QPoint(0, 0), a));
-        if (fitsOneLine(width()))
-            items_->setGeometry(QRect(QPoint(width() - b.width(), 0), b));
-        else
-            items_->setGeometry(QRect(QPoint(0, a.height() + 8), b));
-    }
-
-    int oneLineWidth() const
-    {
-        return primary_->sizeHint().width() + 2 * actionSpacing + items_->sizeHint().width();
-    }
-
-    QWidget *primary_;
-    QWidget *items_;
-};
-
 QWidget *buttonGroup(const QList<QWidget *> &buttons)
 {
     auto *group = new QWidget;
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(actionSpacing);
+    row->setSpacing(ActionsBar::spacing);
     for (QWidget *button : buttons)
         row->addWidget(button);
     group->setFixedSize(group->sizeHint());
@@ -400,7 +226,7 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
         connect(open, &QAbstractButton::clicked, this, [this] { library_.open(item_); });
         primary << open;
     }
-    auto *favorite = new FavoriteButton(nullptr);
+    auto *favorite = new FavoriteButton;
     favoriteButton_ = favorite;
     connect(favorite, &QAbstractButton::clicked, this, [this] { library_.toggleFavorite(item_); });
     auto *remove = new LibraryButton(QString(), TrovellaIcon::trash, 16, LibraryButtonStyle(false, true));
@@ -555,7 +381,7 @@ void InspectorView::setItem(const Item &item)
 
 void InspectorView::refreshFavorite()
 {
-    static_cast<FavoriteButton *>(favoriteButton_)->setFavorite(item_.favorite);
+    favoriteButton_->setFavorite(item_.favorite);
 }
 
 void InspectorView::refreshRecognizedText()

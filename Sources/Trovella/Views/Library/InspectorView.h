@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class FavoriteButton;
 class LibraryButton;
 class LibraryStore;
 class QGridLayout;
@@ -88,7 +89,7 @@ private:
     GrowingTextField *titleField_;
     QPlainTextEdit *noteEditor_;
     LibraryButton *copyButton_;
-    LibraryButton *favoriteButton_;
+    FavoriteButton *favoriteButton_;
     QWidget *previewText_ = nullptr;
     QWidget *ocrSection_ = nullptr;
     QWidget *ocrContent_ = nullptr;

@@ -1,7 +1,9 @@
 #include "LibraryHeader.h"
 
 #include "CaptureSettings.h"
+#include "CountBadge.h"
 #include "Divider.h"
+#include "FittedTitle.h"
 #include "IconButton.h"
 #include "KeyHint.h"
 #include "LibraryButtonStyle.h"
@@ -24,123 +26,6 @@
 #include <QtMath>
 
 namespace {
-
-// The filter's title: shrinks to 72 % of its size before it is cut.
-class FittedTitle : public QWidget {
-public:
-    explicit FittedTitle(QWidget *parent) : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setAccessibleDescription(QStringLiteral("header"));
-    }
-
-    void setText(const QString &text)
-    {
-        text_ = text;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-
-    static QFont titleFont(qreal size)
-    {
-        QFont font = TrovellaFont::system(25, QFont::Bold);
-        font.setPixelSize(qMax(1, qRound(size)));
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.75 * size / 25.0);
-        return font;
-    }
-
-    QSize sizeHint() const override
-    {
-        // Rounded up: a width rounded down would not hold the text.
-        const QFont font = titleFont(25);
-        return {qCeil(QFontMetricsF(font).horizontalAdvance(text_)), QFontMetrics(font).height()};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-    // The text as painted at the current width: shrunk first, then cut.
-    QString shownText() const { return fitted().second; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const auto [font, shown] = fitted();
-        painter.setFont(font);
-        painter.setPen(Look::of(this).primary());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
-
-private:
-    QPair<QFont, QString> fitted() const
-    {
-        const qreal room = width();
-        const auto advance = [this](const QFont &font) { return QFontMetricsF(font).horizontalAdvance(text_); };
-        qreal size = 25;
-        QFont font = titleFont(size);
-        const qreal natural = advance(font);
-        if (natural > room && natural > 0) {
-            size = qMax(25 * 0.72, 25.0 * room / natural);
-            font = titleFont(size);
-            // Whole pixel sizes: step down while rounding left it too wide.
-            while (size > 25 * 0.72 && advance(font) > room) {
-                size = qMax(25 * 0.72, size - 1);
-                font = titleFont(size);
-            }
-        }
-        // Qt's eliding measures letter-spaced text wider than its advance,
-        // so a text that fits is drawn whole without asking it.
-        if (advance(font) <= room)
-            return {font, text_};
-        return {font, QFontMetricsF(font).elidedText(text_, Qt::ElideRight, room)};
-    }
-
-    QString text_;
-};
-
-// The item count on a capsule.
-class CountBadge : public QWidget {
-public:
-    explicit CountBadge(QWidget *parent) : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setText(const QString &text)
-    {
-        text_ = text;
-        setFixedSize(sizeHint());
-        update();
-    }
-    QString text() const { return text_; }
-
-    static QFont badgeFont()
-    {
-        QFont font = TrovellaFont::system(12, QFont::DemiBold);
-        return font;
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(badgeFont()).horizontalAdvance(text_) + 16, 22};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Look look = Look::of(this);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(look.resolve(LibraryPalette::inset));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.setFont(badgeFont());
-        painter.setPen(look.resolve(LibraryPalette::muted));
-        painter.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-};
 
 // The rounded field behind the search text; its stroke shows focus.
 class SearchBox : public QWidget {
@@ -220,10 +105,8 @@ LibraryHeader::LibraryHeader(LibraryStore &library, CaptureSettings &settings, B
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     sidebarToggle_ = new SidebarToggle(bindings_.columns, this);
-    auto *title = new FittedTitle(this);
-    title_ = title;
-    auto *badge = new CountBadge(this);
-    badge_ = badge;
+    title_ = new FittedTitle(this);
+    badge_ = new CountBadge(this);
     titleRow->addWidget(sidebarToggle_);
     titleRow->addWidget(title_, 0);
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -433,12 +316,12 @@ void LibraryHeader::setSubtitle(const QString &subtitle)
 
 QString LibraryHeader::shownTitle() const
 {
-    return static_cast<const FittedTitle *>(title_)->shownText();
+    return title_->shownText();
 }
 
 QString LibraryHeader::badgeText() const
 {
-    return static_cast<CountBadge *>(badge_)->text();
+    return badge_->text();
 }
 
 bool LibraryHeader::sidebarToggleShown() const
@@ -458,7 +341,7 @@ void LibraryHeader::refresh()
     QString count = formatted(library_.items().size());
     if (library_.hasMoreItems())
         count += QLatin1Char('+');
-    static_cast<CountBadge *>(badge_)->setText(count);
+    badge_->setText(count);
     const bool empty = library_.items().isEmpty();
     inspector_->setEnabled(!empty);
     inspector_->setAccessibleName(bindings_.showInspector.get() ? QStringLiteral("Hide inspector")
@@ -472,7 +355,7 @@ void LibraryHeader::refresh()
 
 void LibraryHeader::updateTitle()
 {
-    static_cast<FittedTitle *>(title_)->setText(title(library_.filter()));
+    title_->setText(title(library_.filter()));
 }
 
 void LibraryHeader::updateSearchTrailer()

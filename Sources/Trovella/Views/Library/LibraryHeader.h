@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class CaptureSettings;
+class CountBadge;
+class FittedTitle;
 class IconButton;
 class KeyHint;
 class LibraryButton;
@@ -91,8 +93,8 @@ private:
     bool compact_ = false;
 
     SidebarToggle *sidebarToggle_ = nullptr;
-    QWidget *title_ = nullptr;
-    QWidget *badge_ = nullptr;
+    FittedTitle *title_ = nullptr;
+    CountBadge *badge_ = nullptr;
     LibraryButton *snip_ = nullptr;
     QHBoxLayout *toolRow_ = nullptr;
     QWidget *searchBox_ = nullptr;

@@ -1,8 +1,9 @@
 #include "LibraryView.h"
 
 #include "CaptureSettings.h"
-#include "CaptureStack.h"
 #include "DebugSnapshot.h"
+#include "DropOverlay.h"
+#include "FirstRunView.h"
 #include "IconButton.h"
 #include "InspectorView.h"
 #include "ItemGrid.h"
@@ -18,6 +19,7 @@
 #include "TrovellaFont.h"
 #include "ToneLabel.h"
 #include "TrovellaTheme.h"
+#include "UnavailableView.h"
 
 #include <QBoxLayout>
 #include <QDragEnterEvent>
@@ -40,164 +42,6 @@ namespace {
 
 const QString viewModeKey = QStringLiteral("libraryViewMode");
 const QString showInspectorKey = QStringLiteral("libraryShowInspector");
-
-// A centred "nothing here" placeholder: icon, title, description.
-class Unavailable : public PaletteBackground {
-public:
-    Unavailable(std::variant<TrovellaIcon, QString> icon, const QString &title, const QString &description,
-                QWidget *parent)
-        : PaletteBackground(LibraryPalette::canvas, parent), icon_(std::move(icon))
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setSpacing(8);
-        column->addStretch(1);
-        auto *mark = new QWidget(this);
-        mark->setFixedSize(32, 32);
-        mark_ = mark;
-        column->addWidget(mark, 0, Qt::AlignHCenter);
-        column->addSpacing(4);
-        auto *heading = new QLabel(title, this);
-        heading->setFont(TrovellaFont::system(17, QFont::DemiBold));
-        heading->setAlignment(Qt::AlignCenter);
-        heading->setWordWrap(true);
-        column->addWidget(heading);
-        auto *detail = new ToneLabel(description, Tone::secondary, TrovellaFont::system(13), this);
-        detail->setAlignment(Qt::AlignCenter);
-        detail->setWordWrap(true);
-        column->addWidget(detail);
-        column->addStretch(1);
-        setAccessibleName(title);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        PaletteBackground::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(mark_->geometry());
-        const QColor tint = Look::of(this).secondary();
-        if (const auto *icon = std::get_if<TrovellaIcon>(&icon_))
-            paintIcon(painter, *icon, box, tint);
-        else
-            SystemSymbol::paint(std::get<QString>(icon_), painter, box, tint);
-    }
-
-private:
-    std::variant<TrovellaIcon, QString> icon_;
-    QWidget *mark_;
-};
-
-// The first-run view: the capture stack, a title, how to capture and the
-// two save buttons, in a row when it fits, else stacked.
-class FirstRun : public PaletteBackground {
-public:
-    FirstRun(LibraryStore &library, CaptureSettings &settings, QWidget *parent)
-        : PaletteBackground(LibraryPalette::canvas, parent)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(18, 18, 18, 18);
-        column->setSpacing(14);
-        column->addStretch(1);
-        auto *stack = new CaptureStack(this);
-        column->addWidget(stack, 0, Qt::AlignHCenter);
-        column->addSpacing(8);
-        auto *title = new QLabel(QStringLiteral("Keep your first capture"), this);
-        title->setFont(TrovellaFont::system(28, QFont::DemiBold, TrovellaFont::Design::serif));
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        auto *hint = new ToneLabel(QString(), Tone::muted, TrovellaFont::system(14), this);
-        hint->setTextFormat(Qt::PlainText);
-        hint->setAlignment(Qt::AlignCenter);
-        hint->setWordWrap(true);
-        hint->setFixedWidth(325);
-        auto showShortcut = [hint, &settings] {
-            hint->setText(QStringLiteral("Press %1 to snip part of your screen, or drop images, links and text here.")
-                              .arg(settings.snipShortcut().display()));
-            // The centred label is narrower than the column the layout measures
-            // its wrapped height at.
-            hint->setMinimumHeight(hint->heightForWidth(hint->width()));
-        };
-        showShortcut();
-        // A newly recorded shortcut shows at once.
-        QObject::connect(&settings, &CaptureSettings::snipShortcutChanged, hint, showShortcut);
-        column->addWidget(hint, 0, Qt::AlignHCenter);
-
-        buttons_ = new QBoxLayout(QBoxLayout::LeftToRight);
-        buttons_->setSpacing(10);
-        import_ = new LibraryButton(QStringLiteral("Import Images…"), TrovellaIcon::images, 16,
-                                    LibraryButtonStyle(), this);
-        save_ = new LibraryButton(QStringLiteral("Save Clipboard"), TrovellaIcon::clipboard, 16,
-                                  LibraryButtonStyle(), this);
-        QObject::connect(import_, &QAbstractButton::clicked, this, [&library] { library.showImportPanel(); });
-        QObject::connect(save_, &QAbstractButton::clicked, this, [&library] { library.saveClipboard(); });
-        buttons_->addWidget(import_);
-        buttons_->addWidget(save_);
-        column->addSpacing(6);
-        column->addLayout(buttons_);
-        buttons_->setAlignment(Qt::AlignHCenter);
-        column->addStretch(1);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        PaletteBackground::resizeEvent(event);
-        const int row = import_->sizeHint().width() + 10 + save_->sizeHint().width();
-        const bool fits = row <= width() - 36;
-        buttons_->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        buttons_->setSpacing(fits ? 10 : 8);
-    }
-
-private:
-    QBoxLayout *buttons_;
-    LibraryButton *import_;
-    LibraryButton *save_;
-};
-
-// The dashed frame shown while a drag hovers over the detail column.
-class DropOverlay : public QWidget {
-public:
-    explicit DropOverlay(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-    static QString text() { return QStringLiteral("Drop to save in Trovella"); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Look look = Look::of(this);
-        const QColor accent = look.accentColor();
-        QColor fill = accent;
-        fill.setAlphaF(0.08);
-        const QRectF frame = QRectF(rect()).adjusted(10 + 1.5, 10 + 1.5, -10 - 1.5, -10 - 1.5);
-        QPen pen(accent, 3);
-        pen.setDashPattern({3.0, 2.0}); // 9 on 6 at width 3
-        pen.setMiterLimit(10);
-        painter.setPen(pen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(frame, 12, 12);
-
-        const QFont font = TrovellaFont::system(15, QFont::DemiBold);
-        const QFontMetrics metrics(font);
-        const QSizeF label(20 + 6 + metrics.horizontalAdvance(text()) + 32, qMax(20, metrics.height()) + 20);
-        const QRectF capsule(QPointF(width() / 2.0 - label.width() / 2, height() / 2.0 - label.height() / 2), label);
-        painter.setPen(Qt::NoPen);
-        QColor material = look.resolve(LibraryPalette::surface);
-        material.setAlphaF(0.92);
-        painter.setBrush(material);
-        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        paintIcon(painter, TrovellaIcon::archiveTray, QRectF(capsule.left() + 16, capsule.center().y() - 10, 20, 20),
-                  look.primary());
-        painter.setFont(font);
-        painter.setPen(look.primary());
-        painter.drawText(capsule.adjusted(16 + 26, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
 
 } // namespace
 
@@ -240,9 +84,9 @@ LibraryView::LibraryView(LibraryStore &library, CaptureSettings &settings, QWidg
     inspector_ = new QStackedWidget(split_);
     inspector_->setMinimumWidth(260);
     inspector_->setMaximumWidth(420);
-    inspector_->addWidget(new Unavailable(TrovellaIcon::inspector, QStringLiteral("No item selected"),
-                                          QStringLiteral("Select an item to see its source and add a note."),
-                                          inspector_));
+    inspector_->addWidget(new UnavailableView(TrovellaIcon::inspector, QStringLiteral("No item selected"),
+                                              QStringLiteral("Select an item to see its source and add a note."),
+                                              inspector_));
 
     split_->addWidget(sidebar_);
     split_->addWidget(detail_);
@@ -326,20 +170,20 @@ QWidget *LibraryView::makeEmptyState(EmptyState state)
 {
     switch (state) {
     case EmptyState::search:
-        return new Unavailable(TrovellaIcon::magnifyingGlass,
-                               QStringLiteral("No Results for “%1”").arg(library_.searchText()),
-                               QStringLiteral("Check the spelling or try a new search."), body_);
+        return new UnavailableView(TrovellaIcon::magnifyingGlass,
+                                   QStringLiteral("No Results for “%1”").arg(library_.searchText()),
+                                   QStringLiteral("Check the spelling or try a new search."), body_);
     case EmptyState::filter: {
         const ItemFilter filter = library_.filter();
-        return new Unavailable(SidebarRow::filterIcon(filter), QStringLiteral("No ") + title(filter),
-                               filter == ItemFilter::favorites ? QStringLiteral("Star an item to find it here.")
-                                                               : QStringLiteral("Items you save will appear here."),
-                               body_);
+        return new UnavailableView(SidebarRow::filterIcon(filter), QStringLiteral("No ") + title(filter),
+                                   filter == ItemFilter::favorites ? QStringLiteral("Star an item to find it here.")
+                                                                   : QStringLiteral("Items you save will appear here."),
+                                   body_);
     }
     case EmptyState::firstRun:
     case EmptyState::none: break;
     }
-    return new FirstRun(library_, settings_, body_);
+    return new FirstRunView(library_, settings_, body_);
 }
 
 QWidget *LibraryView::makeItemList(bool table)

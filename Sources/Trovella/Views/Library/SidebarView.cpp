@@ -4,10 +4,12 @@
 #include "AppServices.h"
 #include "CaptureSettings.h"
 #include "Divider.h"
+#include "FooterButton.h"
 #include "IconButton.h"
 #include "KeyHint.h"
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
+#include "StatusDot.h"
 #include "TrovellaFont.h"
 #include "ToneLabel.h"
 #include "TrovellaTheme.h"
@@ -21,63 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A footer entry: icon, title, space, key hint; the whole row is the button.
-class FooterButton : public QAbstractButton {
-public:
-    FooterButton(std::function<void(QPainter &, const QRectF &, const QColor &)> icon, const QString &title,
-                 KeyHint *hint, QWidget *parent)
-        : QAbstractButton(parent), icon_(std::move(icon)), hint_(hint)
-    {
-        setText(title);
-        setAccessibleName(title);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(26, 0, 0, 0);
-        row->addStretch(1);
-        hint->setParent(this);
-        row->addWidget(hint);
-        setFixedHeight(22);
-        setFont(TrovellaFont::system(13));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = Look::of(this).resolve(LibraryPalette::muted);
-        if (isDown())
-            tint = tint.darker(120);
-        icon_(painter, QRectF(0, (height() - 17) / 2.0, 17, 17), tint);
-        painter.setPen(tint);
-        // The title gives way to the key hint, 9 pixels before it.
-        const int room = qMax(0, hint_->x() - 9 - 26);
-        painter.drawText(QRectF(26, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, room));
-    }
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-
-private:
-    std::function<void(QPainter &, const QRectF &, const QColor &)> icon_;
-    KeyHint *hint_;
-};
-
-class StatusDot : public QWidget {
-public:
-    StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(7, 7); }
-    bool paused = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        // The system's orange and green.
-        painter.setBrush(paused ? QColor(0xFF, 0x95, 0x00) : QColor(0x34, 0xC7, 0x59));
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
 
 QLabel *groupTitle(const QString &text, QWidget *parent)
 {
@@ -295,8 +240,7 @@ QWidget *SidebarView::makeFooter()
 
     auto *status = new QHBoxLayout;
     status->setSpacing(8);
-    auto *dot = new StatusDot(footer);
-    dot_ = dot;
+    dot_ = new StatusDot(footer);
     status->addWidget(dot_, 0, Qt::AlignVCenter);
     status_ = new ToneLabel(QString(), Tone::muted, TrovellaFont::system(TrovellaFont::caption), footer);
     status_->setWordWrap(true);
@@ -325,8 +269,7 @@ void SidebarView::refreshRows()
 void SidebarView::refreshStatus()
 {
     const bool paused = settings_.paused();
-    static_cast<StatusDot *>(dot_)->paused = paused;
-    dot_->update();
+    dot_->setPaused(paused);
     status_->setText(settings_.statusLine());
     pause_->setTrovellaIcon(paused ? TrovellaIcon::play : TrovellaIcon::pause);
     const QString label = paused ? QStringLiteral("Resume clipboard capture") : QStringLiteral("Pause clipboard capture");

@@ -15,6 +15,7 @@ class CaptureSettings;
 class IconButton;
 class KeyHint;
 class LibraryStore;
+class StatusDot;
 class ToneLabel;
 class QScrollArea;
 
@@ -84,7 +85,7 @@ private:
     QWidget *list_ = nullptr;
     QList<SidebarRow *> rows_;
     KeyHint *quickHint_ = nullptr;
-    QWidget *dot_ = nullptr;
+    StatusDot *dot_ = nullptr;
     ToneLabel *status_ = nullptr;
     IconButton *pause_ = nullptr;
 };
