@@ -23,6 +23,7 @@
 #include "QuickSearchModel.h"
 #include "SaveHUD.h"
 #include "SingleInstance.h"
+#include "SnipCropView.h"
 #include "SnipService.h"
 #include "TrovellaDefaults.h"
 #include "TrovellaPaths.h"
@@ -66,6 +67,7 @@ void makeServices(AppServices &services)
     ActiveApplicationSource *apps = ActiveApplicationSource::create().release();
     services.clipboard = new ClipboardMonitor(pasteboard, *services.library, *services.settings, *apps);
     services.snipper = new SnipService(*services.library);
+    services.snipper->selectRegion = &SnipCropView::select;
     services.clipboard->setSnipService(services.snipper);
     services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db));
 

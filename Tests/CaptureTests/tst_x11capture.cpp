@@ -253,6 +253,7 @@ private slots:
         QFETCH(bool, escape);
         TestLibrary lib;
         SnipService snipper(*lib.store, std::make_unique<X11ScreenCapture>(), nullptr, &lib.pasteboard);
+        snipper.selectRegion = &SnipCropView::select;
         QSize expected;
         int panels = 0;
         QTimer poll;

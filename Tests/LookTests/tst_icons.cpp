@@ -1,4 +1,4 @@
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,6 @@
 #include "OutsideFile.h"
 #include "Pasteboard.h"
 #include "ScreenCapture.h"
-#include "SnipCropView.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -36,7 +35,6 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
         ownApps_ = ActiveApplicationSource::create();
         apps_ = ownApps_.get();
     }
-    selectRegion = [](const QImage &image, QScreen *screen) { return SnipCropView::select(image, screen); };
 
     connect(capture_.get(), &ScreenCapture::screenGrabbed, this, &SnipService::cropAndStore);
     connect(capture_.get(), &ScreenCapture::fileWritten, this, [this](const QString &path) { finish(path); });

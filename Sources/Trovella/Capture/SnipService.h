@@ -40,7 +40,8 @@ public:
     // crop panel makes it active while the region is chosen.
     bool startedInFront() const { return startedInFront_; }
 
-    // The region step over a grabbed screen; the crop panel by default.
+    // The region step over a grabbed screen (the app sets the crop panel);
+    // without one a grabbed screen stores nothing.
     std::function<std::optional<QImage>(const QImage &, QScreen *)> selectRegion;
 
     // The message shown when the desktop refuses screen capture.

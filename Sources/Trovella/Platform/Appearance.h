@@ -31,6 +31,7 @@ public:
 
     // The Fusion palette of a scheme, for widgets that must draw in one
     // regardless of the app (for example a light and a dark preview side by side).
+    // Made of the library palette's colours and defined beside them, in the views.
     static QPalette palette(ColorScheme scheme);
     // The system's label colours: primary and secondary text.
     static QColor primary(ColorScheme scheme);

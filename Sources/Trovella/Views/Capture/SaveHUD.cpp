@@ -6,7 +6,7 @@
 #include "LibraryPalette.h"
 #include "ThumbnailView.h"
 #include "TrovellaFont.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 #include "TrovellaTheme.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Item.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "LibraryPalette.h"
 #include "ThumbnailView.h"
 #include "TrovellaFont.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

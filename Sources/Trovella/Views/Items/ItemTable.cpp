@@ -8,7 +8,7 @@
 #include "LibraryPalette.h"
 #include "SingleLine.h"
 #include "TrovellaFont.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

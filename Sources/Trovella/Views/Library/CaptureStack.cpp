@@ -1,7 +1,7 @@
 #include "CaptureStack.h"
 
 #include "LibraryPalette.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
 

@@ -2,7 +2,7 @@
 
 #include "LibraryPalette.h"
 #include "TrovellaFont.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 #include "TrovellaTheme.h"
 
 #include <QPainter>

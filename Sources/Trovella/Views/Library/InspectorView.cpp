@@ -18,7 +18,7 @@
 #include "ThumbnailView.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

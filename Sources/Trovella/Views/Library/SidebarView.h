@@ -3,7 +3,7 @@
 #include "Item.h"
 #include "LibraryHeader.h"
 #include "PaletteBackground.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaletteBackground.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <variant>
 

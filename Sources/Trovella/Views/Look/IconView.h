@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ToneLabel.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QWidget>
 
