@@ -22,6 +22,8 @@
 #include "QuickPanelController.h"
 #include "QuickSearchModel.h"
 #include "SaveHUD.h"
+#include "SettingsEnvironment.h"
+#include "SettingsView.h"
 #include "SingleInstance.h"
 #include "SnipCropView.h"
 #include "SnipService.h"
@@ -160,6 +162,7 @@ void reportUnopenableLibrary(const QString &error)
 int run(QApplication &app, const QStringList &arguments)
 {
     QApplication::setApplicationName(QStringLiteral("Trovella"));
+    QApplication::setApplicationVersion(QStringLiteral(TROVELLA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.trovella.Trovella"));
     QApplication::setQuitOnLastWindowClosed(false);
     initAppResources();
@@ -180,6 +183,7 @@ int run(QApplication &app, const QStringList &arguments)
         return 1;
     }
 
+    TrovellaTray::settingsOpener = [] { SettingsView::open(SettingsEnvironment::app()); };
     TrovellaTray tray(services);
     LibraryWindow::open(*services.library, *services.settings);
     QObject::connect(instance.get(), &SingleInstance::received, &app, [&services](const QStringList &encoded) {
