@@ -7,6 +7,7 @@
 #include "IconLabel.h"
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
+#include "PaletteBackground.h"
 #include "SettingsHeading.h"
 #include "SettingsTabButton.h"
 #include "ToneLabel.h"
@@ -26,22 +27,6 @@
 namespace {
 
 QPointer<SettingsView> openView;
-
-// Fills itself with one palette colour, following the appearance.
-class Backdrop : public QWidget {
-public:
-    Backdrop(const AdaptiveColor &color, QWidget *parent) : QWidget(parent), color_(color) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Look::of(this).resolve(color_));
-    }
-
-private:
-    AdaptiveColor color_;
-};
 
 // "Show Welcome…": a muted icon and title; the whole row is the button.
 class WelcomeButton : public QAbstractButton {
@@ -93,9 +78,9 @@ QWidget *placeholderPage(const QString &tab, QWidget *parent)
 } // namespace
 
 // Takes the arrow keys while it has focus and steps through the tabs.
-class SettingsView::Sidebar : public Backdrop {
+class SettingsView::Sidebar : public PaletteBackground {
 public:
-    Sidebar(SettingsView *view) : Backdrop(LibraryPalette::sidebar, view), view_(view)
+    explicit Sidebar(SettingsView *view) : PaletteBackground(LibraryPalette::sidebar, view), view_(view)
     {
         setFocusPolicy(Qt::ClickFocus);
         setAccessibleName(QStringLiteral("Settings sections"));
@@ -175,7 +160,7 @@ SettingsView::SettingsView(const SettingsEnvironment &env, QWidget *parent)
     sidebar_ = makeSidebar();
     root->addWidget(sidebar_);
     root->addWidget(new Divider(Qt::Vertical, this));
-    paneHolder_ = new Backdrop(LibraryPalette::canvas, this);
+    paneHolder_ = new PaletteBackground(LibraryPalette::canvas, this);
     auto *paneLayout = new QVBoxLayout(paneHolder_);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     root->addWidget(paneHolder_, 1);
