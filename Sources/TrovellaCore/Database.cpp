@@ -123,6 +123,17 @@ Database::~Database()
     sqlite3_close(db);
 }
 
+QString Database::path() const
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    return file ? QFile::decodeName(file) : QString();
+}
+
+void Database::interrupt()
+{
+    sqlite3_interrupt(db);
+}
+
 QString Database::errorMessage() const
 {
     return QString::fromUtf8(sqlite3_errmsg(db));

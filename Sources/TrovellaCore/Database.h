@@ -63,6 +63,12 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // The connection's file; empty for a database without one.
+    QString path() const;
+    // Makes the statement running on this connection, from any thread, stop
+    // with an error; a no-op while none runs.
+    void interrupt();
+
     // One statement that yields no rows.
     void run(const QString &sql, const QList<DBValue> &values = {});
     // A script of statements without arguments; rows are ignored.
@@ -91,6 +97,7 @@ public:
     // Otherwise the full-text matches best first with excerpts; text without
     // any searchable word gives an empty list.
     QList<SearchHit> hits(ItemFilter filter, const QString &search, int limit);
+    // The same query without excerpts.
     QList<Item> items(ItemFilter filter, const QString &search, int limit);
 
     // Connections, oldest first.
@@ -108,6 +115,8 @@ public:
 
 private:
     struct Statement;
+    template <class Row>
+    void query(ItemFilter filter, const QString &search, int limit, bool excerpts, Row row);
     void migrate();
     std::optional<Item> firstItem(const QString &where, const QString &value);
     int changes() const;

@@ -13,6 +13,10 @@
 
 namespace {
 
+// Qt maps PNG quality 80 to zlib level 1: a 12-megapixel photo encodes in
+// about a fifth of the default level's time for a tenth more bytes.
+constexpr double fastPNGQuality = 0.80;
+
 // Room for an 8000 x 5000 screenshot and large photos, still a bound on hostile input.
 constexpr int allocationLimitMB = 1024;
 
@@ -122,7 +126,7 @@ std::optional<QByteArray> ImageTools::png(const QByteArray &data)
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    return encode(withoutMetadata(image), "png", std::nullopt);
+    return encode(withoutMetadata(image), "png", fastPNGQuality);
 }
 
 std::optional<QByteArray> ImageTools::jpegThumbnail(const QByteArray &data, int maxPixel, double quality)

@@ -334,6 +334,7 @@ void LibraryWindowTest::inspectorWaitsForItems()
     QVERIFY(view.showInspector());
 
     fixture->store->setFilter(ItemFilter::favorites);
+    QVERIFY(waitForListing(*fixture->store));
     QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::filter);
     QVERIFY(!view.inspectorShown());
     QVERIFY(view.showInspector());
@@ -410,8 +411,10 @@ void LibraryWindowTest::headerTitleFitsItsRoom()
         header.resize(width, header.sizeHint().height());
         header.show();
         fixture->store->setFilter(ItemFilter::favorites);
+        QVERIFY(waitForListing(*fixture->store));
         QCoreApplication::processEvents();
         fixture->store->setFilter(filter);
+        QVERIFY(waitForListing(*fixture->store));
         QCoreApplication::processEvents();
         QCOMPARE(header.shownTitle(), title);
     }
@@ -504,6 +507,7 @@ void LibraryWindowTest::sidebarMoves()
     SidebarView sidebar(*fixture->store, *settings,
                         {[&] { return columns; }, [&](const ColumnVisibility &c) { columns = c; }});
     fixture->store->setFilter(from);
+    QVERIFY(waitForListing(*fixture->store));
     QVERIFY(sidebar.move(step));
     QCOMPARE(fixture->store->filter(), to);
 
@@ -511,6 +515,7 @@ void LibraryWindowTest::sidebarMoves()
     sidebar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
     fixture->store->setFilter(from);
+    QVERIFY(waitForListing(*fixture->store));
     sidebar.filterList()->setFocus();
     QTest::keyClick(sidebar.filterList(), step < 0 ? Qt::Key_Up : Qt::Key_Down);
     QCOMPARE(fixture->store->filter(), to);

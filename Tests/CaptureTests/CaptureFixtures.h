@@ -6,6 +6,7 @@
 #include "LibraryStore.h"
 #include "Pasteboard.h"
 #include "FakePasteboard.h"
+#include "PublishedResults.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -76,6 +77,7 @@ struct TestLibrary {
             if (i.text == marker)
                 db->deleteItem(i.id);
         store->reload();
+        QVERIFY(waitForListing(*store));
     }
 
     QList<Item> allItems() const { return db->items(ItemFilter::all, QString(), 1000); }

@@ -11,6 +11,7 @@
 #include "Pasteboard.h"
 #include "TrovellaPaths.h"
 #include "FakePasteboard.h"
+#include "PublishedResults.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -92,6 +93,14 @@ struct StoreFixture {
         store = std::make_unique<LibraryStore>(*db, pasteboard,
                                                LibraryStore::Platform{&workspace, recognizer});
         store->onOwnPasteboardWrite = [this] { ++ownWrites; };
+        QVERIFY(waitForListing(*store));
+    }
+
+    // Lists again and waits for the published listing.
+    void reload()
+    {
+        store->reload();
+        QVERIFY(waitForListing(*store));
     }
 
     // Ingests and waits for the main-thread half.
@@ -124,6 +133,7 @@ struct StoreFixture {
         }
         db->exec(QStringLiteral("COMMIT"));
         store->reload();
+        [this] { QVERIFY(waitForListing(*store)); }();
         return items;
     }
 };

@@ -135,6 +135,7 @@ void ItemActionsTest::deletePositions()
     // The selection moves whatever was selected before.
     f.store->setSelectedID(before.first().id);
     f.store->deleteItem(before.at(deleted));
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->items().size(), count - 1);
     if (selectedAfter < 0)
         QVERIFY(f.store->selectedID().isEmpty());
@@ -152,6 +153,7 @@ void ItemActionsTest::deleteRemovesFilesAndState()
     QVERIFY(ThumbnailCache::shared().cached(item.id));
 
     f.store->deleteItem(item);
+    QVERIFY(waitForListing(*f.store));
     QVERIFY(!QFileInfo::exists(*item.assetPath()));
     QVERIFY(!QFileInfo::exists(*item.thumbPath()));
     QVERIFY(!ThumbnailCache::shared().cached(item.id));
@@ -167,8 +169,10 @@ void ItemActionsTest::deleteOfUnlistedItem()
     f.ingest(ClipContent::text("beta"), CaptureMethod::manual, true);
     const QString beta = f.store->selectedID();
     f.store->setSearchText("beta");
+    QVERIFY(waitForListing(*f.store));
     const Item alpha = *f.db->itemByHash(Hashing::sha256(QStringLiteral("text:alpha")));
     f.store->deleteItem(alpha);
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->selectedID(), beta);
     QCOMPARE(f.store->counts().value(ItemFilter::all), 1);
 }
@@ -179,16 +183,20 @@ void ItemActionsTest::revealBeyondTheListing()
     const QList<Item> items = f.insertTexts(5001);
     const Item oldest = items.first();
     f.store->setFilter(ItemFilter::favorites);
+    QVERIFY(waitForListing(*f.store));
     f.store->reveal(oldest.id);
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->filter(), ItemFilter::all);
     QCOMPARE(f.store->items().size(), 5000);
     QCOMPARE(f.store->selectedID(), oldest.id);
     QCOMPARE(f.store->selectedItem(), oldest);
     // A reload keeps the revealed selection.
     f.store->reload();
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->selectedID(), oldest.id);
     // A filter change lets it go.
     f.store->setFilter(ItemFilter::text);
+    QVERIFY(waitForListing(*f.store));
     QVERIFY(f.store->selectedID().isEmpty());
 }
 
@@ -197,7 +205,9 @@ void ItemActionsTest::revealOfUnknownIdBeeps()
     StoreFixture f;
     f.insertTexts(1);
     f.store->setSearchText("entry");
+    QVERIFY(waitForListing(*f.store));
     f.store->reveal("k222222222");
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.workspace.beeps, 1);
     QCOMPARE(f.store->searchText(), QStringLiteral("entry"));
     QVERIFY(f.store->selectedID().isEmpty());
@@ -209,6 +219,7 @@ void ItemActionsTest::titleEditDuringSearchKeepsSelection()
     f.ingest(ClipContent::text("findme please"), CaptureMethod::manual, true);
     const QString id = f.store->selectedID();
     f.store->setSearchText("findme");
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->items().size(), 1);
     f.store->setTitle(id, "renamed");
     f.store->setNote(id, "nothing to see");
@@ -216,10 +227,14 @@ void ItemActionsTest::titleEditDuringSearchKeepsSelection()
     QCOMPARE(f.store->items().first().title, QStringLiteral("renamed"));
 
     f.store->setSearchText("renamed");
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->items().size(), 1);
     f.store->setSelectedID(id);
     f.store->setTitle(id, "other");
-    QVERIFY(f.store->items().isEmpty());
+    // Patched where it is listed; the search runs again when its text changes.
+    QVERIFY(!f.store->isListing());
+    QCOMPARE(f.store->items().size(), 1);
+    QCOMPARE(f.store->items().first().title, QStringLiteral("other"));
     QCOMPARE(f.store->selectedID(), id);
     QCOMPARE(f.store->selectedItem()->title, QStringLiteral("other"));
 }
@@ -242,7 +257,9 @@ void ItemActionsTest::favoriteOfRevealedItem()
     StoreFixture f;
     const QList<Item> items = f.insertTexts(5001);
     f.store->reveal(items.first().id);
+    QVERIFY(waitForListing(*f.store));
     f.store->toggleFavorite(*f.store->selectedItem());
+    QVERIFY(waitForListing(*f.store));
     QVERIFY(f.store->selectedItem()->favorite);
     QVERIFY(f.db->item(items.first().id)->favorite);
     QCOMPARE(f.store->counts().value(ItemFilter::favorites), 1);
@@ -299,6 +316,7 @@ void ItemActionsTest::previewFiles()
 
     // Deleting the item removes its preview; a new store clears them all.
     f.store->deleteItem(text);
+    QVERIFY(waitForListing(*f.store));
     QVERIFY(!QFileInfo::exists(LibraryStore::previewDirectory() + "/" + text.id));
     f.ingest(ClipContent::text("again"));
     f.store->previewURL(f.store->items().first());

@@ -18,6 +18,9 @@ private slots:
     void listingLimit_data();
     void listingLimit();
     void staleSelectionIsDropped();
+    void supersededListingIsNeverPublished();
+    void noteEditDuringSearchStaysInPlace();
+    void countsOnlyWhenTheyCanChange();
     void failingInsertLeavesNoFiles();
     void undecodableImageIsDropped();
     void quitFinishesQueuedCaptures();
@@ -174,7 +177,9 @@ void LibraryStoreTest::selectedSaveClearsFilterAndSearch()
     StoreFixture f;
     f.ingest(ClipContent::link("https://example.com/x"));
     f.store->setFilter(ItemFilter::links);
+    QVERIFY(waitForListing(*f.store));
     f.store->setSearchText("example");
+    QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->items().size(), 1);
 
     f.ingest(ClipContent::image(encodedImage(Qt::green, "PNG")), CaptureMethod::snip, true);
@@ -190,6 +195,7 @@ void LibraryStoreTest::unselectedSaveKeepsFilterAndSearch()
     f.ingest(ClipContent::text("alpha"), CaptureMethod::manual, true);
     const QString selected = f.store->selectedID();
     f.store->setSearchText("alpha");
+    QVERIFY(waitForListing(*f.store));
     f.ingest(ClipContent::text("beta"), CaptureMethod::clipboard, false);
     QCOMPARE(f.store->searchText(), QStringLiteral("alpha"));
     QCOMPARE(f.store->selectedID(), selected);
@@ -225,10 +231,97 @@ void LibraryStoreTest::staleSelectionIsDropped()
     f.insertTexts(2);
     f.store->setSelectedID(f.store->items().first().id);
     f.store->reload();
+    QVERIFY(waitForListing(*f.store));
     QVERIFY(!f.store->selectedID().isEmpty());
     f.store->setSelectedID("k222222222");
     f.store->reload();
+    QVERIFY(waitForListing(*f.store));
     QVERIFY(f.store->selectedID().isEmpty());
+}
+
+void LibraryStoreTest::supersededListingIsNeverPublished()
+{
+    StoreFixture f;
+    // Many matches of one word make the first search slow; the second is quick.
+    f.db->exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 30000; ++i) {
+        Item item;
+        item.id = Item::newID();
+        item.kind = ItemKind::text;
+        item.method = CaptureMethod::manual;
+        item.createdAt = 1000 + i;
+        item.text = QStringLiteral("common word %1").arg(i);
+        item.title = item.text;
+        item.hash = Hashing::sha256(item.text);
+        item.ocrDone = true;
+        f.db->insert(item);
+    }
+    f.db->exec(QStringLiteral("COMMIT"));
+    f.reload();
+
+    QList<QList<Item>> published;
+    QObject::connect(f.store.get(), &LibraryStore::itemsChanged,
+                     [&] { published.append(f.store->items()); });
+    f.store->setSearchText("common");
+    f.store->setSearchText("29999");
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(published.size(), 1);
+    QCOMPARE(published.first().size(), 1);
+    QCOMPARE(published.first().first().text, QStringLiteral("common word 29999"));
+}
+
+void LibraryStoreTest::noteEditDuringSearchStaysInPlace()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::text("apple one"));
+    f.ingest(ClipContent::text("apple two"));
+    f.ingest(ClipContent::text("apple three"));
+    f.store->setSearchText("apple");
+    QVERIFY(waitForListing(*f.store));
+    const QList<Item> before = f.store->items();
+    QCOMPARE(before.size(), 3);
+    const Item last = before.last();
+
+    QSignalSpy counts(f.store.get(), &LibraryStore::countsChanged);
+    QSignalSpy listings(f.store.get(), &LibraryStore::listingPublished);
+    // A note that matches would rank the item first if the search ran again.
+    f.store->setNote(last.id, "apple apple apple");
+    QVERIFY(!f.store->isListing());
+    QTest::qWait(50);
+    QCOMPARE(listings.count(), 0);
+    QCOMPARE(counts.count(), 0);
+    QCOMPARE(f.store->items().size(), 3);
+    QCOMPARE(f.store->items().last().id, last.id);
+    QCOMPARE(f.store->items().last().note, QStringLiteral("apple apple apple"));
+
+    // A new search text ranks it by the note.
+    f.store->setSearchText("apple ");
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(f.store->items().first().id, last.id);
+    QCOMPARE(counts.count(), 0);
+}
+
+void LibraryStoreTest::countsOnlyWhenTheyCanChange()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::text("alpha"));
+    QCOMPARE(f.store->counts().value(ItemFilter::all), 1);
+    // Added behind the store's back: searching and filtering count nothing.
+    Item other = f.store->items().first();
+    other.id = Item::newID();
+    other.hash = Hashing::sha256(QStringLiteral("other"));
+    QVERIFY(f.db->insert(other));
+    f.store->setSearchText("alpha");
+    QVERIFY(waitForListing(*f.store));
+    f.store->setFilter(ItemFilter::text);
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(f.store->items().size(), 2);
+    QCOMPARE(f.store->counts().value(ItemFilter::all), 1);
+    // A favourite changes the counts, so they are read again.
+    f.store->toggleFavorite(f.store->items().first());
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(f.store->counts().value(ItemFilter::all), 2);
+    QCOMPARE(f.store->counts().value(ItemFilter::favorites), 1);
 }
 
 void LibraryStoreTest::failingInsertLeavesNoFiles()

@@ -153,6 +153,7 @@ void TextRecognitionTest::finishedRecognitionReloadsDuringSearch()
     useRealRecognizer(f);
     f.ingest(ClipContent::text("unrelated"));
     f.store->setSearchText("boxes");
+    QVERIFY(waitForListing(*f.store));
     f.ingest(ClipContent::image(renderedText(sampleLines)), CaptureMethod::clipboard, false);
     QVERIFY(f.store->items().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(f.store->items().size(), 1, 20000);

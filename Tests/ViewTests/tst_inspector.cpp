@@ -28,7 +28,7 @@ struct InspectorFixture {
         f.insertTexts(3);
         item = fixtureItem(kind, QStringLiteral("Plan"), 2'000'000);
         f.db->insert(item);
-        f.store->reload();
+        f.reload();
     }
 };
 
@@ -146,6 +146,7 @@ private slots:
         SettingsFixture s;
         InspectorFixture x;
         x.f.store->setSearchText(QStringLiteral("Plan"));
+        QVERIFY(waitForListing(*x.f.store));
         x.f.store->setSelectedID(x.item.id);
         ItemGrid grid(*x.f.store, *s.settings, {}, {});
         QSignalSpy resets(&grid.model(), &QAbstractItemModel::modelReset);

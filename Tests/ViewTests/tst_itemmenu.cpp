@@ -69,7 +69,7 @@ private slots:
         Item item = fixtureItem(ItemKind::image, QStringLiteral("picture"), 1);
         item.assetName = item.id + QStringLiteral(".png");
         f.db->insert(item);
-        f.store->reload();
+        f.reload();
         QList<Item> previewed, deleted;
         ItemMenu menu(*f.store, item, [&](const Item &i) { previewed << i; }, [&](const Item &i) { deleted << i; });
 
@@ -87,6 +87,7 @@ private slots:
 
         entry(menu, QStringLiteral("Add to Favorites"))->trigger();
         QVERIFY(f.db->item(item.id)->favorite);
+        QVERIFY(waitForListing(*f.store));
         ItemMenu reopened(*f.store, f.store->items().first(), {}, {});
         QVERIFY(entry(reopened, QStringLiteral("Remove from Favorites")));
     }

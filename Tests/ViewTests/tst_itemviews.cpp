@@ -266,7 +266,7 @@ private slots:
         StoreFixture f;
         const Item item = fixtureItem(ItemKind(kind), QStringLiteral("one"), 5);
         f.db->insert(item);
-        f.store->reload();
+        f.reload();
         f.store->setSelectedID(item.id);
         Hosted host;
         ItemGrid grid(*f.store, *s.settings, host.preview(), host.remove());
@@ -319,7 +319,7 @@ private slots:
         const Item link = fixtureItem(ItemKind::link, QStringLiteral("link"), 1);
         f.db->insert(text);
         f.db->insert(link);
-        f.store->reload();
+        f.reload();
         Hosted host;
         ItemTable table(*f.store, host.preview(), host.remove());
         table.resize(800, 400);
@@ -346,7 +346,7 @@ private slots:
         for (const Item &item : {fixtureItem(ItemKind::text, QStringLiteral("text"), 2),
                                  fixtureItem(ItemKind::link, QStringLiteral("link"), 1)})
             f.db->insert(item);
-        f.store->reload();
+        f.reload();
         ItemTable table(*f.store, {}, {});
         table.resize(800, 400);
         table.show();
@@ -372,6 +372,7 @@ private slots:
         StoreFixture f;
         f.insertTexts(3);
         f.store->toggleFavorite(f.store->items().at(1));
+        QVERIFY(waitForListing(*f.store));
         f.store->setSelectedID(f.store->items().at(1).id);
         ItemTable table(*f.store, {}, {});
         table.resize(800, 400);
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(!list->child(0)->state().selected);
         QCOMPARE(list->indexOfChild(row), 1);
         f.db->insert(fixtureItem(ItemKind::link, QStringLiteral("new"), 9'000'000));
-        f.store->reload();
+        f.reload();
         QCOMPARE(list->childCount(), 4);
         QVERIFY(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("new, ")));
     }

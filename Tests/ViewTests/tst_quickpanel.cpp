@@ -23,7 +23,7 @@ struct PanelFixture {
     {
         controller.show(false);
         QuickPanel *panel = controller.panel();
-        if (!QTest::qWaitForWindowExposed(panel))
+        if (!QTest::qWaitForWindowExposed(panel) || !waitForResults(model))
             return nullptr;
         QCoreApplication::processEvents();
         return panel;
@@ -139,6 +139,7 @@ private slots:
         for (const char c : QByteArray("entry 2"))
             QTest::keyClick(panel->windowHandle(), c);
         QCOMPARE(f.model.query(), QStringLiteral("entry 2"));
+        QVERIFY(waitForResults(f.model));
         QCOMPARE(f.model.results().size(), 1);
 
         // Escape hides without clearing; the next show starts empty on the first item.

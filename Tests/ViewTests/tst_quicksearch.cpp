@@ -18,6 +18,7 @@ private slots:
         const QList<Item> inserted = f.insertTexts(45);
         QuickSearchModel model(*f.db);
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         QCOMPARE(model.results().size(), QuickSearchModel::resultLimit);
         QCOMPARE(model.results().first().id, inserted.last().id);
         QCOMPARE(model.index(), 0);
@@ -30,6 +31,7 @@ private slots:
         f.insertTexts(3);
         QuickSearchModel model(*f.db);
         model.setQuery(QStringLiteral("entry"));
+        QVERIFY(waitForResults(model));
         model.move(2);
         QCOMPARE(model.index(), 2);
 
@@ -37,6 +39,7 @@ private slots:
         f.db->insert(fixtureItem(ItemKind::text, QStringLiteral("entry late"), 9'000'000));
         QSignalSpy results(&model, &QuickSearchModel::resultsChanged);
         model.setQuery(QStringLiteral("entry"));
+        QVERIFY(waitForResults(model));
         QCOMPARE(results.size(), 1);
         QCOMPARE(model.results().size(), 4);
         QCOMPARE(model.index(), 0);
@@ -47,8 +50,26 @@ private slots:
         int indexSeen = -1;
         connect(&model, &QuickSearchModel::resultsChanged, &model, [&] { indexSeen = model.index(); });
         model.setQuery(QStringLiteral("entr"));
+        QVERIFY(waitForResults(model));
         QCOMPARE(model.index(), 0);
         QCOMPARE(indexSeen, 0);
+    }
+
+    void onlyTheNewestSearchIsPublished()
+    {
+        StoreFixture f;
+        f.insertTexts(3);
+        QuickSearchModel model(*f.db);
+        QSignalSpy results(&model, &QuickSearchModel::resultsChanged);
+        model.setQuery(QStringLiteral("e"));
+        model.setQuery(QStringLiteral("en"));
+        model.setQuery(QStringLiteral("entry 2"));
+        QVERIFY(model.isSearching());
+        QVERIFY(waitForResults(model));
+        QTest::qWait(50);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(model.results().size(), 1);
+        QCOMPARE(model.results().first().text, QStringLiteral("entry 2"));
     }
 
     void failingSearchGivesNoResults()
@@ -57,9 +78,11 @@ private slots:
         f.insertTexts(2);
         QuickSearchModel model(*f.db);
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         QCOMPARE(model.results().size(), 2);
         f.db->exec(QStringLiteral("DROP TABLE items_fts"));
         model.setQuery(QStringLiteral("entry"));
+        QVERIFY(waitForResults(model));
         QVERIFY(model.results().isEmpty());
         QVERIFY(!model.current());
         model.move(1);
@@ -90,6 +113,7 @@ private slots:
         f.insertTexts(count);
         QuickSearchModel model(*f.db);
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         model.setIndex(start);
         model.move(delta);
         QCOMPARE(model.index(), expected);
@@ -101,6 +125,7 @@ private slots:
         f.insertTexts(2);
         QuickSearchModel model(*f.db);
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         model.setIndex(5);
         QVERIFY(!model.current());
         model.setIndex(-1);
@@ -183,6 +208,7 @@ private slots:
         f.insertTexts(3);
         QuickSearchModel model(*f.db);
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         int copies = 0;
         QuickSearchView view(model, [&](const Item &) { ++copies; }, {});
         view.resize(730, 450);
@@ -192,10 +218,12 @@ private slots:
         // Typing is searching.
         QTest::keyClicks(view.searchField(), QStringLiteral("entry 1"));
         QCOMPARE(model.query(), QStringLiteral("entry 1"));
+        QVERIFY(waitForResults(model));
         QCOMPARE(view.resultsList()->model()->rowCount(), 1);
 
         // A click on a row copies it.
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         const QRect second = view.resultsList()->visualRect(view.resultsList()->model()->index(1, 0));
         QTest::mouseClick(view.resultsList()->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(model.index(), 1);

@@ -77,14 +77,16 @@ private slots:
         QTest::qWait(100);
         QList<Item> items = f.store->items();
         f.db->setOCR(items.last().id, QStringLiteral("Quarterly report\nRevenue by region"));
-        f.store->reload();
+        f.reload();
         items = f.store->items();
         f.store->setNote(items.at(2).id, QStringLiteral("Read later\nfor the palette"));
         f.store->toggleFavorite(f.store->items().at(1));
+        QVERIFY(waitForListing(*f.store));
         f.store->setSelectedID(f.store->items().at(1).id);
 
         QuickSearchModel model(*f.db);
         model.setQuery(QString());
+        QVERIFY(waitForResults(model));
         model.move(1);
         QuickSearchView quick(model, {}, {});
         quick.resize(730, 450);
@@ -92,6 +94,7 @@ private slots:
 
         QuickSearchModel none(*f.db);
         none.setQuery(QStringLiteral("zebra"));
+        QVERIFY(waitForResults(none));
         QuickSearchView empty(none, {}, {});
         empty.resize(730, 450);
         save(empty, QStringLiteral("quick-panel-no-match"));

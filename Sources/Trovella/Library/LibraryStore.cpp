@@ -2,6 +2,7 @@
 
 #include "Graphemes.h"
 #include "Hashing.h"
+#include "LibraryReader.h"
 #include "ImageTools.h"
 #include "Log.h"
 #include "Pasteboard.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -109,6 +111,8 @@ LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform 
       workspace_(platform.workspace ? platform.workspace : &Workspace::desktop()),
       recognizer_(platform.recognizer ? platform.recognizer : TextRecognizer::createDefault())
 {
+    reader_ = new LibraryReader(db, QStringLiteral("trovella.listing"), this);
+
     work_ = new QThread(this);
     work_->setObjectName(QStringLiteral("trovella.ingest"));
     workContext_ = new QObject;
@@ -116,6 +120,8 @@ LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform 
     connect(work_, &QThread::finished, workContext_, &QObject::deleteLater);
     work_->start();
 
+    // A 12-megapixel picture takes about 100 MB while it is encoded.
+    encoders_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
     recognition_.setMaxThreadCount(2);
     recognition_.setThreadPriority(QThread::IdlePriority);
 
@@ -136,6 +142,8 @@ void LibraryStore::shutdown()
     if (stopped_)
         return;
     finishImports();
+    // Runs what a pending-recognition scan under way found.
+    reader_->stop();
     stopped_ = true;
     // Queued behind every capture already handed over, so none is lost.
     QMetaObject::invokeMethod(workContext_, [] { QThread::currentThread()->quit(); },
@@ -160,7 +168,7 @@ void LibraryStore::setFilter(ItemFilter filter)
     filter_ = filter;
     revealed_.reset();
     emit filterChanged();
-    reload();
+    relist(false);
 }
 
 void LibraryStore::setSearchText(const QString &text)
@@ -170,7 +178,7 @@ void LibraryStore::setSearchText(const QString &text)
     searchText_ = text;
     revealed_.reset();
     emit searchTextChanged();
-    reload();
+    relist(false);
 }
 
 template <class T>
@@ -216,23 +224,81 @@ std::optional<Item> LibraryStore::selectedItem() const
 
 void LibraryStore::reload()
 {
-    QList<Item> listing;
-    try {
-        // One more than shown, to learn whether there are more.
-        listing = db_.items(filter_, searchText_, listingLimit + 1);
-    } catch (const DBError &) {
-    }
-    hasMoreItems_ = listing.size() > listingLimit;
-    if (hasMoreItems_)
-        listing.resize(listingLimit);
-    setItems(listing);
+    relist(true);
+}
 
-    ItemCounts counts;
-    try {
-        counts = db_.counts();
-    } catch (const DBError &) {
+bool LibraryStore::isListing() const
+{
+    return !stopped_ && reader_->busy();
+}
+
+struct LibraryStore::Listing {
+    QList<Item> items;
+    std::optional<ItemCounts> counts;
+};
+
+void LibraryStore::relist(bool counts, std::function<void()> then)
+{
+    if (stopped_) {
+        if (then)
+            then();
+        return;
     }
-    publish(counts_, counts, &LibraryStore::countsChanged);
+    if (then)
+        afterListing_.push_back(std::move(then));
+    // Counts a superseded request was to bring are brought by the next one.
+    countsWanted_ = countsWanted_ || counts;
+    const ItemFilter filter = filter_;
+    const QString search = searchText_;
+    const bool withCounts = countsWanted_;
+    QPointer<LibraryStore> self(this);
+    reader_->latest([self, filter, search, withCounts](Database &db) -> std::function<void()> {
+        auto listing = std::make_shared<Listing>();
+        try {
+            // One more than shown, to learn whether there are more.
+            listing->items = db.items(filter, search, listingLimit + 1);
+        } catch (const DBError &) {
+        }
+        if (withCounts) {
+            try {
+                listing->counts = db.counts();
+            } catch (const DBError &) {
+                listing->counts = ItemCounts();
+            }
+        }
+        return [self, listing] {
+            if (self)
+                self->publishListing(*listing);
+        };
+    });
+}
+
+void LibraryStore::whenListed(std::function<void()> then)
+{
+    if (isListing())
+        afterListing_.push_back(std::move(then));
+    else
+        then();
+}
+
+void LibraryStore::publishListing(const Listing &listing)
+{
+    QList<Item> items = listing.items;
+    hasMoreItems_ = items.size() > listingLimit;
+    if (hasMoreItems_)
+        items.resize(listingLimit);
+    // An edit made while the query ran may be missing from what it read.
+    for (const auto &[id, change] : patchesInFlight_)
+        for (Item &item : items)
+            if (item.id == id)
+                change(item);
+    patchesInFlight_.clear();
+    setItems(items);
+
+    if (listing.counts) {
+        countsWanted_ = false;
+        publish(counts_, *listing.counts, &LibraryStore::countsChanged);
+    }
 
     if (!selectedID_.isEmpty()) {
         const bool listed = std::any_of(items_.cbegin(), items_.cend(),
@@ -240,6 +306,11 @@ void LibraryStore::reload()
         if (!listed && !(revealed_ && revealed_->id == selectedID_))
             setSelectedID(QString());
     }
+
+    auto then = std::exchange(afterListing_, {});
+    for (auto &step : then)
+        step();
+    emit listingPublished();
 }
 
 void LibraryStore::report(const QString &what, const QString &error)
@@ -301,12 +372,17 @@ void LibraryStore::ingest(const ClipContent &content, CaptureMethod method,
     }
     QPointer<LibraryStore> self(this);
     Database *db = &db_;
+    // Images are encoded on several cores at once; each still waits for its
+    // turn on the ingest thread, so items are stored in the order given.
+    QFuture<std::optional<PreparedImage>> image;
+    if (content.kind() == ClipContent::Kind::image)
+        image = QtConcurrent::run(&encoders_, &LibraryStore::prepareImage, content.bytes());
     QMetaObject::invokeMethod(
         workContext_,
-        [self, db, content, method, title, sourceApp, sourceBundle, select] {
+        [self, db, content, image, method, title, sourceApp, sourceBundle, select]() mutable {
             const IngestResult result =
                 content.kind() == ClipContent::Kind::image
-                    ? ingestImage(*db, content, method, title, sourceApp, sourceBundle)
+                    ? ingestImage(*db, image.result(), method, title, sourceApp, sourceBundle)
                     : ingestText(*db, content, method, title, sourceApp, sourceBundle);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -356,27 +432,40 @@ LibraryStore::IngestResult LibraryStore::ingestText(Database &db, const ClipCont
     return {std::nullopt, QStringLiteral("No free item identifier was found.")};
 }
 
-LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const ClipContent &content,
+std::optional<LibraryStore::PreparedImage> LibraryStore::prepareImage(const QByteArray &bytes)
+{
+    PreparedImage image;
+    image.gif = ImageTools::isGIF(bytes);
+    if (image.gif) {
+        image.stored = bytes;
+    } else {
+        auto png = ImageTools::png(bytes);
+        if (!png)
+            return std::nullopt;
+        image.stored = std::move(*png);
+    }
+    image.size = ImageTools::pixelSize(image.stored);
+    if (image.size.width() < 1 || image.size.height() < 1)
+        return std::nullopt;
+    image.hash = Hashing::sha256(image.stored);
+    // The stored PNG holds the same upright picture as the bytes received,
+    // and those decode much faster at thumbnail size (JPEG scales while decoding).
+    image.thumbnail = ImageTools::jpegThumbnail(bytes, 720, 0.82);
+    return image;
+}
+
+LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const std::optional<PreparedImage> &image,
                                                      CaptureMethod method,
                                                      const std::optional<QString> &title,
                                                      const std::optional<QString> &sourceApp,
                                                      const std::optional<QString> &sourceBundle)
 {
-    const bool gif = ImageTools::isGIF(content.bytes());
-    QByteArray stored;
-    if (gif) {
-        stored = content.bytes();
-    } else {
-        auto png = ImageTools::png(content.bytes());
-        if (!png)
-            return {};
-        stored = std::move(*png);
-    }
-    const QSize size = ImageTools::pixelSize(stored);
-    if (size.width() < 1 || size.height() < 1)
+    if (!image)
         return {};
-
-    const QString hash = Hashing::sha256(stored);
+    const bool gif = image->gif;
+    const QByteArray &stored = image->stored;
+    const QSize size = image->size;
+    const QString &hash = image->hash;
     if (auto existing = lookUpHash(db, hash))
         return {existing, std::nullopt};
 
@@ -398,9 +487,7 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const ClipCon
     item.hash = hash;
     item.ocrDone = false;
 
-    // The stored PNG holds the same upright picture as the bytes received,
-    // and those decode much faster at thumbnail size (JPEG scales while decoding).
-    const std::optional<QByteArray> thumbnail = ImageTools::jpegThumbnail(content.bytes(), 720, 0.82);
+    const std::optional<QByteArray> &thumbnail = image->thumbnail;
     for (int attempt = 0; attempt < idAttempts; ++attempt) {
         item.id = Item::newID();
         item.assetName = item.id + (gif ? QStringLiteral(".gif") : QStringLiteral(".png"));
@@ -434,27 +521,44 @@ void LibraryStore::finishIngest(const IngestResult &result, bool select, Capture
 {
     if (result.error)
         report(QStringLiteral("save that item"), *result.error);
-    if (result.item) {
-        const Item &item = *result.item;
-        reload();
-        if (select) {
-            const bool listed = std::any_of(items_.cbegin(), items_.cend(),
-                                            [&](const Item &i) { return i.id == item.id; });
-            if (!listed) {
-                setSearchText(QString());
-                setFilter(ItemFilter::all);
-            }
-            setSelectedID(item.id);
-        }
-        if (method == CaptureMethod::snip) {
-            setLastSnip(item);
-            if (onSnipSaved)
-                onSnipSaved(item);
-        }
-        if (item.kind == ItemKind::image && !item.ocrDone)
-            recognizeText(item);
+    if (!result.item) {
+        emit ingestFinished();
+        return;
     }
-    emit ingestFinished();
+    const Item item = *result.item;
+    QPointer<LibraryStore> self(this);
+    relist(true, [self, item, select, method] {
+        if (!self)
+            return;
+        auto followUp = [self, item, method] {
+            if (!self)
+                return;
+            if (method == CaptureMethod::snip) {
+                self->setLastSnip(item);
+                if (self->onSnipSaved)
+                    self->onSnipSaved(item);
+            }
+            if (item.kind == ItemKind::image && !item.ocrDone)
+                self->recognizeText(item);
+            emit self->ingestFinished();
+        };
+        if (!select) {
+            followUp();
+            return;
+        }
+        const bool listed = std::any_of(self->items_.cbegin(), self->items_.cend(),
+                                        [&](const Item &i) { return i.id == item.id; });
+        if (!listed) {
+            self->setSearchText(QString());
+            self->setFilter(ItemFilter::all);
+        }
+        self->whenListed([self, id = item.id, followUp] {
+            if (!self)
+                return;
+            self->setSelectedID(id);
+            followUp();
+        });
+    });
 }
 
 void LibraryStore::removeFiles(const Item &item)
@@ -499,7 +603,8 @@ void LibraryStore::recognizeText(const Item &item)
                 if (!self)
                     return;
                 if (!self->searchText_.isEmpty()) {
-                    self->reload();
+                    // The new text may change what matches; the counts stay.
+                    self->relist(false);
                     return;
                 }
                 self->patch(id, [&text](Item &item) {
@@ -513,11 +618,17 @@ void LibraryStore::recognizeText(const Item &item)
 
 void LibraryStore::resumePendingOCR()
 {
-    QList<Item> pending;
-    try {
-        pending = db_.pendingOCR();
-    } catch (const DBError &) {
-    }
-    for (const Item &item : pending)
-        recognizeText(item);
+    QPointer<LibraryStore> self(this);
+    reader_->queue([self](Database &db) -> std::function<void()> {
+        QList<Item> pending;
+        try {
+            pending = db.pendingOCR();
+        } catch (const DBError &) {
+        }
+        return [self, pending] {
+            if (self)
+                for (const Item &item : pending)
+                    self->recognizeText(item);
+        };
+    });
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
@@ -15,7 +16,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class LibraryReader;
 class Pasteboard;
 class QMimeData;
 class QThread;
@@ -80,8 +84,12 @@ public:
     // The listed item with the selected id, else the revealed one.
     std::optional<Item> selectedItem() const;
 
-    // Lists the library again and drops a selection that is gone.
+    // Lists the library again, counts it and drops a selection that is
+    // gone. The listing runs on the reader thread and is published here;
+    // only the newest request is published.
     void reload();
+    // True until the newest listing asked for has been published.
+    bool isListing() const;
 
     // Stores one capture (or finds the item that already holds it) on the
     // ingest thread, then lists, selects and follows it up here. A source
@@ -163,6 +171,8 @@ signals:
     void errorMessageChanged();
     // The main-thread half of an ingest has run (with or without a result).
     void ingestFinished();
+    // The newest listing has been published (items, counts, selection).
+    void listingPublished();
 
 private:
     struct IngestResult {
@@ -174,8 +184,18 @@ private:
                                    const std::optional<QString> &title,
                                    const std::optional<QString> &sourceApp,
                                    const std::optional<QString> &sourceBundle);
-    static IngestResult ingestImage(Database &db, const ClipContent &content, CaptureMethod method,
-                                    const std::optional<QString> &title,
+    // The stored bytes, size, hash and thumbnail of an image capture; made
+    // on the encoder pool, several at once, before the capture's turn comes.
+    struct PreparedImage {
+        QByteArray stored;
+        bool gif = false;
+        QSize size;
+        QString hash;
+        std::optional<QByteArray> thumbnail;
+    };
+    static std::optional<PreparedImage> prepareImage(const QByteArray &bytes);
+    static IngestResult ingestImage(Database &db, const std::optional<PreparedImage> &image,
+                                    CaptureMethod method, const std::optional<QString> &title,
                                     const std::optional<QString> &sourceApp,
                                     const std::optional<QString> &sourceBundle);
     void finishIngest(const IngestResult &result, bool select, CaptureMethod method);
@@ -186,8 +206,13 @@ private:
     void publish(T &field, const T &value, void (LibraryStore::*changedSignal)());
     void setItems(const QList<Item> &items);
     void setLastSnip(const std::optional<Item> &item);
+    // Asks for a listing (and the counts when they may have changed); then
+    // runs after the listing that follows it has been published.
+    void relist(bool counts, std::function<void()> then = {});
+    void whenListed(std::function<void()> then);
+    struct Listing;
+    void publishListing(const Listing &listing);
     void patch(const QString &id, const std::function<void(Item &)> &change);
-    void refreshSearch(const QString &id);
     void recognizeText(const Item &item);
 
     // File reads of imports and shares run on their own thread; what each
@@ -216,9 +241,16 @@ private:
     QString errorMessage_;
     std::optional<Item> revealed_;
 
+    LibraryReader *reader_ = nullptr;
+    bool countsWanted_ = false;
+    std::vector<std::function<void()>> afterListing_;
+    // Edits made while a listing was under way, applied again to its result.
+    std::vector<std::pair<QString, std::function<void(Item &)>>> patchesInFlight_;
+
     QThread *work_ = nullptr;
     QObject *workContext_ = nullptr;
     QThreadPool recognition_;
+    QThreadPool encoders_;
     QThreadPool importReads_;
     QList<std::shared_ptr<PendingImport>> pendingImports_;
     bool stopped_ = false;

@@ -200,13 +200,16 @@ void LibraryStore::reveal(const QString &id)
     }
     setSearchText(QString());
     setFilter(ItemFilter::all);
-    const bool listed = std::any_of(items_.cbegin(), items_.cend(),
-                                    [&](const Item &i) { return i.id == id; });
-    if (listed)
-        revealed_.reset();
-    else
-        revealed_ = item;
+    // Kept as revealed until a listing shows it.
+    revealed_ = item;
     setSelectedID(id);
+    QPointer<LibraryStore> self(this);
+    whenListed([self, id] {
+        if (self && self->revealed_ && self->revealed_->id == id
+            && std::any_of(self->items_.cbegin(), self->items_.cend(),
+                           [&](const Item &i) { return i.id == id; }))
+            self->revealed_.reset();
+    });
 }
 
 void LibraryStore::toggleFavorite(const Item &item)
@@ -246,9 +249,11 @@ void LibraryStore::deleteItem(const Item &item)
         return;
     }
     const qsizetype position = it - items_.cbegin();
-    reload();
-    if (!items_.isEmpty())
-        setSelectedID(items_.at(qMin(position, items_.size() - 1)).id);
+    QPointer<LibraryStore> self(this);
+    relist(true, [self, position] {
+        if (self && !self->items_.isEmpty())
+            self->setSelectedID(self->items_.at(qMin(position, self->items_.size() - 1)).id);
+    });
 }
 
 void LibraryStore::setTitle(const QString &id, const QString &title)
@@ -259,8 +264,9 @@ void LibraryStore::setTitle(const QString &id, const QString &title)
         report(QStringLiteral("save the title"), error.description());
         return;
     }
-    patch(id, [&title](Item &item) { item.title = title; });
-    refreshSearch(id);
+    // Patched in place: during a search the row keeps its place and the
+    // search runs again only when its text changes.
+    patch(id, [title](Item &item) { item.title = title; });
 }
 
 void LibraryStore::setNote(const QString &id, const QString &note)
@@ -271,12 +277,13 @@ void LibraryStore::setNote(const QString &id, const QString &note)
         report(QStringLiteral("save your note"), error.description());
         return;
     }
-    patch(id, [&note](Item &item) { item.note = note; });
-    refreshSearch(id);
+    patch(id, [note](Item &item) { item.note = note; });
 }
 
 void LibraryStore::patch(const QString &id, const std::function<void(Item &)> &change)
 {
+    if (isListing())
+        patchesInFlight_.emplace_back(id, change);
     const auto it = std::find_if(items_.begin(), items_.end(),
                                  [&](const Item &i) { return i.id == id; });
     if (it != items_.end()) {
@@ -287,17 +294,4 @@ void LibraryStore::patch(const QString &id, const std::function<void(Item &)> &c
     }
     if (revealed_ && revealed_->id == id)
         change(*revealed_);
-}
-
-void LibraryStore::refreshSearch(const QString &id)
-{
-    if (searchText_.trimmed().isEmpty())
-        return;
-    if (selectedID_ == id)
-        if (auto selected = selectedItem())
-            revealed_ = selected;
-    reload();
-    if (revealed_ && revealed_->id == id
-        && std::any_of(items_.cbegin(), items_.cend(), [&](const Item &i) { return i.id == id; }))
-        revealed_.reset();
 }

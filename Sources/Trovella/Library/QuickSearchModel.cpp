@@ -1,6 +1,13 @@
 #include "QuickSearchModel.h"
 
-QuickSearchModel::QuickSearchModel(Database &db, QObject *parent) : QObject(parent), db_(db) {}
+#include "LibraryReader.h"
+
+#include <QPointer>
+
+QuickSearchModel::QuickSearchModel(Database &db, QObject *parent)
+    : QObject(parent), db_(db), reader_(new LibraryReader(db, QStringLiteral("trovella.quicksearch"), this))
+{
+}
 
 void QuickSearchModel::setQuery(const QString &query)
 {
@@ -21,17 +28,30 @@ void QuickSearchModel::setIndex(int index)
 
 void QuickSearchModel::refresh()
 {
-    QList<Item> found;
-    try {
-        found = db_.items(ItemFilter::all, query_, resultLimit);
-    } catch (const DBError &) {
-    }
-    // Both are in place before anyone hears of either.
-    results_ = found;
-    index_ = 0;
-    emit resultsChanged();
-    // The view follows the selection on every refresh, also when it stays 0.
-    emit indexChanged();
+    QPointer<QuickSearchModel> self(this);
+    const QString query = query_;
+    reader_->latest([self, query](Database &db) -> std::function<void()> {
+        QList<Item> found;
+        try {
+            found = db.items(ItemFilter::all, query, resultLimit);
+        } catch (const DBError &) {
+        }
+        return [self, found] {
+            if (!self)
+                return;
+            // Both are in place before anyone hears of either.
+            self->results_ = found;
+            self->index_ = 0;
+            emit self->resultsChanged();
+            // The view follows the selection on every refresh, also when it stays 0.
+            emit self->indexChanged();
+        };
+    });
+}
+
+bool QuickSearchModel::isSearching() const
+{
+    return reader_->busy();
 }
 
 std::optional<Item> QuickSearchModel::current() const

@@ -9,9 +9,12 @@
 
 #include <optional>
 
+class LibraryReader;
+
 // The quick-search panel's search: the query, its results and the selected
 // row. Every assignment of the query, also of the same text, searches again
-// at once, on the main thread.
+// at once on the reader thread; the newest search's results are published
+// here.
 class QuickSearchModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -34,8 +37,10 @@ public:
     void setIndex(int index);
 
     // Searches the query again; a failing search gives no results. The
-    // selection goes back to the first row.
+    // selection goes back to the first row when the results arrive.
     void refresh();
+    // True until the newest search's results have been published.
+    bool isSearching() const;
     // The selected result; nothing when the index lies outside the results.
     std::optional<Item> current() const;
     // Moves the selection by delta, stopping at the first and last row.
@@ -51,6 +56,7 @@ signals:
 
 private:
     Database &db_;
+    LibraryReader *reader_ = nullptr;
     QString query_;
     QList<Item> results_;
     int index_ = 0;
