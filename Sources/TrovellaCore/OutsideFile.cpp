@@ -13,9 +13,11 @@
 namespace OutsideFile {
 
 namespace {
-QString systemError(int err)
+void fail(Result &r, int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    r.status = Status::failed;
+    r.errorCode = err;
+    r.error = QString::fromLocal8Bit(std::strerror(err));
 }
 
 QMimeType typeForName(const QString &fileName)
@@ -31,12 +33,12 @@ Result read(const QString &path, qint64 maxBytes)
     // O_NONBLOCK so that opening a FIFO does not wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        r.error = systemError(errno);
+        fail(r, errno);
         return r;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        r.error = systemError(errno);
+        fail(r, errno);
         ::close(fd);
         return r;
     }
@@ -67,7 +69,7 @@ Result read(const QString &path, qint64 maxBytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            r.error = systemError(errno);
+            fail(r, errno);
             ::close(fd);
             return r;
         }

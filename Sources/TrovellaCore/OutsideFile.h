@@ -21,6 +21,7 @@ struct Result {
     QByteArray bytes;  // the whole file when ok
     qint64 size = -1;  // the file's size when it is a regular file
     QString error;     // system text for failed
+    int errorCode = 0; // errno for failed (ENOENT: nothing is there)
 };
 
 // The whole file when it is a regular file of at most maxBytes bytes.

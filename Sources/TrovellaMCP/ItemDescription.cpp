@@ -3,18 +3,14 @@
 #include "Arguments.h"
 #include "Graphemes.h"
 #include "ImageTools.h"
+#include "OutsideFile.h"
+#include "Timestamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
-#include <cerrno>
 #include <cmath>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace AgentServer {
 
@@ -23,49 +19,6 @@ namespace {
 std::string utf8(const QString &text)
 {
     return text.toStdString();
-}
-
-double currentTime()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
-// The whole file, when it is a regular file of at most `limit` bytes. Opened
-// without blocking so a FIFO in its place cannot hang the server.
-std::optional<QByteArray> readRegularFile(const QString &path, int64_t limit)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::optional<QByteArray> result;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
-        QByteArray bytes;
-        bytes.reserve(qsizetype(info.st_size));
-        char buffer[65536];
-        bool failed = false;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buffer, qsizetype(n));
-            if (bytes.size() > limit) { // the file grew while being read
-                failed = true;
-                break;
-            }
-        }
-        if (!failed)
-            result = std::move(bytes);
-    }
-    ::close(fd);
-    return result;
 }
 
 json imageContent(const QByteArray &bytes, const char *mimeType)
@@ -108,7 +61,7 @@ json describe(const Item &item, const QString &excerpt, bool full)
         {"kind", utf8(rawValue(item.kind))},
         {"title", utf8(item.title)},
         {"captured_at", utf8(isoTime(item.createdAt))},
-        {"captured_ago", utf8(age(item.createdAt, currentTime()))},
+        {"captured_ago", utf8(age(item.createdAt, Timestamp::now()))},
         {"capture_method", utf8(rawValue(item.method))},
         {"open_in_trovella", utf8(item.deepLink())},
     };
@@ -148,18 +101,19 @@ std::optional<json> picture(const Item &item, int64_t budget)
     const std::optional<QString> path = item.assetPath();
     if (!path)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readRegularFile(*path, assetReadLimit);
-    if (!bytes)
+    const OutsideFile::Result read = OutsideFile::read(*path, assetReadLimit);
+    if (read.status != OutsideFile::Status::ok)
         return std::nullopt;
+    const QByteArray &bytes = read.bytes;
 
-    if (bytes->size() <= budget) {
-        if (ImageTools::isGIF(*bytes))
-            return imageContent(*bytes, "image/gif");
+    if (bytes.size() <= budget) {
+        if (ImageTools::isGIF(bytes))
+            return imageContent(bytes, "image/gif");
         // Only data that really is PNG goes out labelled as PNG.
-        if (ImageTools::isPNG(*bytes))
-            return imageContent(*bytes, "image/png");
+        if (ImageTools::isPNG(bytes))
+            return imageContent(bytes, "image/png");
     }
-    const std::optional<QByteArray> jpeg = ImageTools::jpegThumbnail(*bytes, 1568, 0.82);
+    const std::optional<QByteArray> jpeg = ImageTools::jpegThumbnail(bytes, 1568, 0.82);
     if (!jpeg)
         return std::nullopt;
     return imageContent(*jpeg, "image/jpeg");

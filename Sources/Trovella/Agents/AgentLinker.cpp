@@ -2,6 +2,8 @@
 
 #include "AgentError.h"
 #include "AgentLauncher.h"
+#include "LineBreak.h"
+#include "OutsideFile.h"
 #include "SessionProcess.h"
 #include "TrovellaPaths.h"
 
@@ -15,9 +17,7 @@
 #include <cerrno>
 #include <utility>
 #include <vector>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using Json = nlohmann::json;
@@ -37,15 +37,13 @@ QStringList splitLines(const QString &text)
     QStringList lines;
     QString line;
     for (QChar c : text) {
-        switch (c.unicode()) {
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-            if (!line.isEmpty())
-                lines.append(line);
-            line.clear();
-            break;
-        default:
+        if (!isLineBreak(c)) {
             line.append(c);
+            continue;
         }
+        if (!line.isEmpty())
+            lines.append(line);
+        line.clear();
     }
     if (!line.isEmpty())
         lines.append(line);
@@ -89,48 +87,27 @@ struct FileRead {
 // is never waited on.
 FileRead readConfiguration(const QString &path)
 {
+    OutsideFile::Result read = OutsideFile::read(path, configurationLimit);
     FileRead result;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        result.state = error == ENOENT ? FileRead::missing : FileRead::failed;
-        result.reason = qt_error_string(error);
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    switch (read.status) {
+    case OutsideFile::Status::ok:
+        result.state = FileRead::ok;
+        result.bytes = std::move(read.bytes);
+        break;
+    case OutsideFile::Status::notRegular:
         result.state = FileRead::failed;
-        result.reason = S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
-                                              : QStringLiteral("it is not a regular file");
-        return result;
+        result.reason = QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                : QStringLiteral("it is not a regular file");
+        break;
+    case OutsideFile::Status::tooLarge:
+        result.state = FileRead::failed;
+        result.reason = QStringLiteral("it is too large");
+        break;
+    case OutsideFile::Status::failed:
+        result.state = read.errorCode == ENOENT ? FileRead::missing : FileRead::failed;
+        result.reason = read.error;
+        break;
     }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            result.state = FileRead::failed;
-            result.reason = qt_error_string(errno);
-            ::close(fd);
-            return result;
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, qsizetype(count));
-        if (bytes.size() > configurationLimit) {
-            ::close(fd);
-            result.state = FileRead::failed;
-            result.reason = QStringLiteral("it is too large");
-            return result;
-        }
-    }
-    ::close(fd);
-    result.state = FileRead::ok;
-    result.bytes = bytes;
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "Graphemes.h"
 #include "OutsideFile.h"
 #include "Pasteboard.h"
+#include "WebAddress.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -178,10 +179,7 @@ bool isSingleURL(const QString &s)
         if (c.isSpace())
             return false;
     const QUrl url(s, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return url.isValid() && isWebAddress(url);
 }
 
 } // namespace ClipboardReader

@@ -6,17 +6,13 @@
 #include "Hashing.h"
 #include "LibraryStore.h"
 #include "Log.h"
+#include "Timestamp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 
 namespace {
-
-double now()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
 
 CancelFlag newFlag()
 {
@@ -116,7 +112,7 @@ void ConnectorCenter::sync(const QString &id)
         const SyncOutcome outcome = runSync(*db, connection, connector, cancel);
         if (!outcome.cancelled) {
             try {
-                db->setSyncResult(connection.id, now(), outcome.error);
+                db->setSyncResult(connection.id, Timestamp::now(), outcome.error);
             } catch (const std::exception &) {
             }
         }
@@ -173,7 +169,7 @@ Item ConnectorCenter::item(Database &db, const RemoteItem &entry, const Connecti
     item.id = db.newItemID();
     item.kind = isLink ? ItemKind::link : ItemKind::text;
     item.method = CaptureMethod::connector;
-    item.createdAt = entry.date.value_or(now());
+    item.createdAt = entry.date.value_or(Timestamp::now());
     const QString title = entry.title.value_or(QString()).trimmed();
     item.title = !title.isEmpty() ? title : isLink ? LibraryStore::linkTitle(text) : LibraryStore::textTitle(text);
     item.text = text;
@@ -294,7 +290,7 @@ void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &conne
         connection.id = QStringLiteral("c") + Item::newID();
         connection.typeID = connector->id();
         connection.enabled = true;
-        connection.createdAt = now();
+        connection.createdAt = Timestamp::now();
     }
     connection.name = nameFor(*connector, name, verified.account, connection.id);
     connection.config = verified.config;

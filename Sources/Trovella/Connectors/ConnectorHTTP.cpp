@@ -1,5 +1,7 @@
 #include "ConnectorHTTP.h"
 
+#include "WebAddress.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -145,12 +147,6 @@ std::shared_ptr<const ConnectorHTTP> ConnectorHTTP::shared()
 {
     static const auto client = std::make_shared<const ConnectorHTTP>();
     return client;
-}
-
-bool ConnectorHTTP::isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
 QString ConnectorHTTP::hostOr(const QUrl &url, const QString &fallback)

@@ -53,8 +53,6 @@ public:
     // The host of `url`, or `fallback` when it has none.
     static QString hostOr(const QUrl &url, const QString &fallback);
 
-    // True when `url` is http or https and names a host.
-    static bool isWebAddress(const QUrl &url);
 
 private:
     Options options_;

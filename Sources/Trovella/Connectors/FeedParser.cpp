@@ -1,8 +1,9 @@
 #include "FeedParser.h"
 
 #include "ConnectorDates.h"
-#include "ConnectorHTTP.h"
 #include "HTMLEntities.h"
+#include "UTF8.h"
+#include "WebAddress.h"
 
 #include <QXmlStreamReader>
 
@@ -49,45 +50,6 @@ QByteArray declaredEncoding(const QByteArray &bytes, qsizetype &end)
         return {};
     const qsizetype valueEnd = declaration.indexOf(declaration[at], at + 1);
     return valueEnd < 0 ? QByteArray() : declaration.mid(at + 1, valueEnd - at - 1);
-}
-
-// The offset of the first byte that does not begin a well-formed UTF-8
-// sequence, or -1 when every byte does.
-qsizetype firstInvalidUTF8(const QByteArray &bytes)
-{
-    if (bytes.isValidUtf8())
-        return -1;
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
-        const unsigned char lead = data[i];
-        int length = 0;
-        char32_t minimum = 0;
-        char32_t value = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, minimum = 0x80, value = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, minimum = 0x800, value = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, minimum = 0x10000, value = lead & 0x07;
-        } else {
-            return i;
-        }
-        if (i + length > size)
-            return i;
-        for (int k = 1; k < length; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80)
-                return i;
-            value = (value << 6) | (data[i + k] & 0x3F);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return i;
-        i += length;
-    }
-    return -1;
 }
 
 // What the XML reader can take: no white space before the declaration (the
@@ -256,7 +218,7 @@ void FeedParser::finishEntry()
         return;
     const QUrl address = base_.resolved(relative);
     // "http:" or "https://" alone names no site and could never be opened.
-    if (!ConnectorHTTP::isWebAddress(address))
+    if (!isWebAddress(address))
         return;
 
     const QString text = address.toString(QUrl::FullyEncoded);

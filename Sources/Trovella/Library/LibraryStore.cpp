@@ -4,9 +4,11 @@
 #include "Hashing.h"
 #include "LibraryReader.h"
 #include "ImageTools.h"
+#include "LineBreak.h"
 #include "Log.h"
 #include "Pasteboard.h"
 #include "TextRecognizer.h"
+#include "Timestamp.h"
 #include "TrovellaPaths.h"
 #include "Workspace.h"
 
@@ -24,11 +26,6 @@ namespace {
 
 // A fresh id may still collide with a stored item; a few draws settle it.
 constexpr int idAttempts = 8;
-
-double now()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
 
 QString errorText(const std::exception &error)
 {
@@ -68,16 +65,6 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw FileSystemError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-}
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Spaces and tabs, not line breaks.
@@ -410,7 +397,7 @@ LibraryStore::IngestResult LibraryStore::ingestText(Database &db, const ClipCont
     Item item;
     item.kind = isLink ? ItemKind::link : ItemKind::text;
     item.method = method;
-    item.createdAt = now();
+    item.createdAt = Timestamp::now();
     item.title = title ? *title : (isLink ? linkTitle(s) : textTitle(s));
     item.text = s;
     item.sourceApp = sourceApp;
@@ -478,7 +465,7 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const std::op
     Item item;
     item.kind = ItemKind::image;
     item.method = method;
-    item.createdAt = now();
+    item.createdAt = Timestamp::now();
     item.title = title ? *title : name;
     item.width = size.width();
     item.height = size.height();

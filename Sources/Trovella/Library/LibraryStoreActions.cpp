@@ -5,6 +5,7 @@
 #include "Pasteboard.h"
 #include "ThumbnailCache.h"
 #include "TrovellaPaths.h"
+#include "WebAddress.h"
 #include "Workspace.h"
 
 #include <QDir>
@@ -178,7 +179,7 @@ void LibraryStore::open(const Item &item)
     if (item.kind == ItemKind::link) {
         url = parsedURL(item.text);
         // Only web links leave the app; other schemes could start any handler.
-        if (url && url->scheme() != QLatin1String("http") && url->scheme() != QLatin1String("https"))
+        if (url && !isWebAddress(*url))
             url.reset();
     } else if (const auto asset = item.assetPath()) {
         url = QUrl::fromLocalFile(*asset);

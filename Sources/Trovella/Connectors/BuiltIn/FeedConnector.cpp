@@ -1,5 +1,7 @@
 #include "FeedConnector.h"
 
+#include "WebAddress.h"
+
 namespace {
 
 ConnectorInfo info()
@@ -18,7 +20,7 @@ ConnectorInfo info()
 std::optional<QUrl> feedAddress(const ConnectorContext &context)
 {
     const QUrl url(context.value(QStringLiteral("url")));
-    if (!url.isValid() || !ConnectorHTTP::isWebAddress(url))
+    if (!url.isValid() || !isWebAddress(url))
         return std::nullopt;
     return url;
 }

@@ -1,5 +1,7 @@
 #include "RESTConnector.h"
 
+#include "WebAddress.h"
+
 #include <QUrl>
 #include <QtGlobal>
 
@@ -58,7 +60,7 @@ std::optional<QString> RESTConnector::webAddress(const nlohmann::json &object, c
     if (!address)
         return std::nullopt;
     const QUrl url(*address);
-    if (!url.isValid() || !ConnectorHTTP::isWebAddress(url))
+    if (!url.isValid() || !isWebAddress(url))
         return std::nullopt;
     return address;
 }

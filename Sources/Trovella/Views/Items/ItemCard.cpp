@@ -4,6 +4,7 @@
 #include "ItemPreview.h"
 #include "LibraryPalette.h"
 #include "ThumbnailView.h"
+#include "Timestamp.h"
 #include "TrovellaFont.h"
 #include "IconSet.h"
 
@@ -52,11 +53,6 @@ int titleRowHeight()
 qreal lerp(qreal from, qreal to, qreal t)
 {
     return from + (to - from) * t;
-}
-
-double now()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 void paintGifBadge(QPainter &painter, const QRectF &preview, const Look &look)
@@ -303,7 +299,7 @@ void ItemCard::refreshAccessibility()
     QStringList parts{ItemDisplay::displayTitle(item_)};
     if (item_.favorite)
         parts << QStringLiteral("Favorite");
-    parts << subtitle(item_, now()).text;
+    parts << subtitle(item_, Timestamp::now()).text;
     setAccessibleName(parts.join(QStringLiteral(", ")));
     setAccessibleDescription(selected_ ? QStringLiteral("Selected") : QString());
 }
@@ -319,7 +315,7 @@ bool ItemCard::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int subtitleTop = previewHeight_ + infoPaddingV + titleRowHeight();
         if (help->pos().y() >= subtitleTop)
-            QToolTip::showText(help->globalPos(), subtitle(item_, now()).toolTip, this);
+            QToolTip::showText(help->globalPos(), subtitle(item_, Timestamp::now()).toolTip, this);
         else
             QToolTip::hideText();
         return true;
@@ -333,5 +329,5 @@ void ItemCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paint(painter, rect(), item_, State{selected_, hoverAmount_, previewHeight_, crop_}, Look::of(this),
-          thumbnail_->image(), now());
+          thumbnail_->image(), Timestamp::now());
 }

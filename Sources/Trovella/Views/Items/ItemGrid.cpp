@@ -4,6 +4,7 @@
 #include "ItemDisplay.h"
 #include "ItemListModel.h"
 #include "LibraryStore.h"
+#include "Timestamp.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -91,7 +92,7 @@ void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool se
     state.crop = settings_ ? settings_->cropThumbnails() : true;
     ItemCard::paintShadow(painter, rect, hover);
     ItemCard::paint(painter, rect, item, state, Look::of(this), model().thumbnail(item),
-                    double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+                    Timestamp::now());
 }
 
 QString ItemGrid::accessibleText(int row) const
@@ -100,13 +101,13 @@ QString ItemGrid::accessibleText(int row) const
     QStringList parts{ItemDisplay::displayTitle(item)};
     if (item.favorite)
         parts << QStringLiteral("Favorite");
-    parts << ItemCard::subtitle(item, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0).text;
+    parts << ItemCard::subtitle(item, Timestamp::now()).text;
     return parts.join(QStringLiteral(", "));
 }
 
 QString ItemGrid::toolTipAt(int row, const QPoint &) const
 {
-    return ItemCard::subtitle(model().item(row), double(QDateTime::currentMSecsSinceEpoch()) / 1000.0).toolTip;
+    return ItemCard::subtitle(model().item(row), Timestamp::now()).toolTip;
 }
 
 void ItemGrid::hoverChanged(int previous, int current)

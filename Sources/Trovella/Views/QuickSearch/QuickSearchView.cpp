@@ -14,6 +14,7 @@
 #include "QuickSearchModel.h"
 #include "RoundedFrame.h"
 #include "SingleLine.h"
+#include "Timestamp.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
@@ -37,11 +38,6 @@ namespace {
 constexpr int rowHeight = 48;
 constexpr int rowGap = 2;
 constexpr int listInset = 8;
-
-double now()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
 
 // One result row, drawn straight from the item so the list stays lazy.
 class QuickRowDelegate : public QStyledItemDelegate {
@@ -79,7 +75,7 @@ public:
         painter->restore();
 
         const QFont ageFont = TrovellaFont::system(TrovellaFont::caption);
-        const QString age = ItemDisplay::age(item, now());
+        const QString age = ItemDisplay::age(item, Timestamp::now());
         const qreal ageWidth = QFontMetricsF(ageFont).horizontalAdvance(age);
         const qreal textLeft = preview.right() + 10;
         const qreal textRight = content.right() - ageWidth - 8;
