@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QWidget>
 

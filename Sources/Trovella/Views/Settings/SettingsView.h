@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SettingsEnvironment.h"
-#include "TrovellaIcon.h"
+#include "IconSet.h"
 
 #include <QList>
 #include <QPointer>
