@@ -6,8 +6,7 @@ namespace {
 
 using Thumbnail = bool (*)(const QByteArray *, int, double, QByteArray *);
 
-// Found through the executable's run path: beside it in the build, in
-// lib/trovella when installed.
+// Found through the executable's run path, lib/trovella beside its bin/.
 Thumbnail thumbnailFunction()
 {
     static const Thumbnail function = []() -> Thumbnail {
