@@ -66,13 +66,11 @@ QImage ThumbnailCache::load(const Item &item)
     return {};
 }
 
-QFuture<QImage> ThumbnailCache::image(const Item &item, std::shared_ptr<const std::atomic_bool> cancelled)
+QFuture<QImage> ThumbnailCache::image(const Item &item)
 {
     if (auto image = cached(item.id))
         return QtFuture::makeReadyFuture(*image);
-    return QtConcurrent::run([this, item, cancelled] {
-        if (cancelled && *cancelled)
-            return QImage();
+    return QtConcurrent::run([this, item] {
         QImage image = load(item);
         if (!image.isNull())
             store(item.id, image);

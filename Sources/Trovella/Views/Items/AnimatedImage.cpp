@@ -1,7 +1,5 @@
 #include "AnimatedImage.h"
 
-#include "ImageTools.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,30 +9,16 @@
 namespace {
 constexpr qint64 maximumFileSize = 512 * 1024 * 1024;
 
-// Regular files only, so a FIFO or a device never holds the reader. A
-// picture that does not move is decoded here too, off the UI thread.
-AnimatedImage::Picture readImageFile(const QString &path)
+// Regular files only, so a FIFO or a device never holds the reader.
+QByteArray readImageFile(const QString &path)
 {
-    AnimatedImage::Picture picture;
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > maximumFileSize)
-        return picture;
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return picture;
-    QByteArray bytes = file.read(maximumFileSize + 1);
-    if (bytes.isEmpty() || bytes.size() > maximumFileSize)
-        return picture;
-    ImageTools::raiseAllocationLimit();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (reader.supportsAnimation() && reader.imageCount() != 1) {
-        picture.animated = std::move(bytes);
-        return picture;
-    }
-    picture.still = QImage::fromData(bytes);
-    return picture;
+        return {};
+    return file.read(maximumFileSize + 1);
 }
 }
 
@@ -42,7 +26,7 @@ AnimatedImage::AnimatedImage(QWidget *parent) : QWidget(parent)
 {
     // Low resistance: the host's frame may be smaller than the image.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    connect(&reading_, &QFutureWatcher<Picture>::finished, this, [this] {
+    connect(&reading_, &QFutureWatcher<QByteArray>::finished, this, [this] {
         // A read for a URL that has since been replaced is dropped.
         if (reading_.isCanceled() || reading_.property("url").toUrl() != url_)
             return;
@@ -77,15 +61,16 @@ void AnimatedImage::setUrl(const QUrl &url)
     reading_.setFuture(QtConcurrent::run(readImageFile, url.toLocalFile()));
 }
 
-void AnimatedImage::display(const Picture &picture)
+void AnimatedImage::display(const QByteArray &bytes)
 {
-    bytes_ = picture.animated;
-    still_ = picture.still;
+    bytes_ = bytes;
+    if (bytes_.size() > maximumFileSize)
+        bytes_.clear();
     if (!bytes_.isEmpty()) {
         buffer_ = std::make_unique<QBuffer>(&bytes_);
         buffer_->open(QIODevice::ReadOnly);
         movie_ = std::make_unique<QMovie>(buffer_.get());
-        if (movie_->isValid()) {
+        if (movie_->isValid() && movie_->frameCount() != 1) {
             connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
             movie_->start();
         } else {

@@ -74,14 +74,11 @@ QImage ItemListModel::thumbnail(const Item &item)
         return *cached;
     if (loading_.contains(item.id) || failed_.contains(item.id))
         return {};
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    loading_.insert(item.id, cancelled);
+    loading_.insert(item.id);
     const QString id = item.id;
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id, cancelled] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id] {
         watcher->deleteLater();
-        if (*cancelled)
-            return;
         loading_.remove(id);
         if (watcher->result().isNull())
             failed_.insert(id);
@@ -91,19 +88,6 @@ QImage ItemListModel::thumbnail(const Item &item)
             emit thumbnailReady(row);
         }
     });
-    watcher->setFuture(ThumbnailCache::shared().image(item, cancelled));
+    watcher->setFuture(ThumbnailCache::shared().image(item));
     return {};
-}
-
-void ItemListModel::cancelThumbnailsOutside(int first, int last)
-{
-    for (auto it = loading_.begin(); it != loading_.end();) {
-        const int row = rowOf(it.key());
-        if (row >= first && row <= last) {
-            ++it;
-            continue;
-        }
-        *it.value() = true;
-        it = loading_.erase(it);
-    }
 }

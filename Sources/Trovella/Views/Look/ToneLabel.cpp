@@ -17,6 +17,9 @@ QColor toneColor(Tone tone, const Look &look)
         return color;
     }
     case Tone::muted: return look.resolve(LibraryPalette::muted);
+    case Tone::orange: return look.scheme == ColorScheme::dark ? QColor(0xFF9F0A) : QColor(0xFF9500);
+    case Tone::red: return look.scheme == ColorScheme::dark ? QColor(0xFF453A) : QColor(0xFF3B30);
+    case Tone::green: return look.scheme == ColorScheme::dark ? QColor(0x32D74B) : QColor(0x28CD41);
     }
     return look.primary();
 }

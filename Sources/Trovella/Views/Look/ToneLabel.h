@@ -4,8 +4,9 @@
 
 #include <QLabel>
 
-// The text colours views use beside the palette's own.
-enum class Tone { primary, secondary, tertiary, muted };
+// The text colours views use beside the palette's own; orange, red and
+// green are the system's, for warnings, failures and success.
+enum class Tone { primary, secondary, tertiary, muted, orange, red, green };
 
 // The colour of a tone in a look.
 QColor toneColor(Tone tone, const Look &look);

@@ -1,7 +1,9 @@
 #include "SettingsView.h"
 
+#include "AgentSettingsTab.h"
 #include "AppServices.h"
 #include "CaptureSettings.h"
+#include "ConnectorSettingsTab.h"
 #include "DebugSnapshot.h"
 #include "Divider.h"
 #include "IconLabel.h"
@@ -13,6 +15,7 @@
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
+#include "Workspace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,11 +111,16 @@ private:
     SettingsView *view_;
 };
 
-SettingsView::PageFactory SettingsView::connectorsPage = [](const SettingsEnvironment &, QWidget *parent) {
-    return placeholderPage(QStringLiteral("connectors"), parent);
+SettingsView::PageFactory SettingsView::connectorsPage = [](const SettingsEnvironment &env, QWidget *parent) {
+    if (!env.connectors)
+        return placeholderPage(QStringLiteral("connectors"), parent);
+    return static_cast<QWidget *>(new ConnectorSettingsTab(
+        *env.connectors, env.workspace ? *env.workspace : Workspace::desktop(), {}, parent));
 };
-SettingsView::PageFactory SettingsView::agentsPage = [](const SettingsEnvironment &, QWidget *parent) {
-    return placeholderPage(QStringLiteral("agents"), parent);
+SettingsView::PageFactory SettingsView::agentsPage = [](const SettingsEnvironment &env, QWidget *parent) {
+    if (!env.agents)
+        return placeholderPage(QStringLiteral("agents"), parent);
+    return static_cast<QWidget *>(new AgentSettingsTab(*env.agents, parent));
 };
 
 const std::array<SettingsView::Tab, 5> &SettingsView::tabs()
