@@ -20,11 +20,6 @@ constexpr double fastPNGQuality = 0.80;
 // Room for an 8000 x 5000 screenshot and large photos, still a bound on hostile input.
 constexpr int allocationLimitMB = 1024;
 
-bool startsWith(const QByteArray &data, const char (&signature)[5])
-{
-    return data.size() >= 4 && data.startsWith(QByteArrayView(signature, 4));
-}
-
 // A reader over whole image data; not valid when the data is no raster image.
 struct Source {
     QBuffer buffer;
@@ -86,16 +81,6 @@ void ImageTools::raiseAllocationLimit()
         if (QImageReader::allocationLimit() < allocationLimitMB)
             QImageReader::setAllocationLimit(allocationLimitMB);
     });
-}
-
-bool ImageTools::isPNG(const QByteArray &data)
-{
-    return startsWith(data, "\x89PNG");
-}
-
-bool ImageTools::isGIF(const QByteArray &data)
-{
-    return startsWith(data, "GIF8");
 }
 
 QSize ImageTools::pixelSize(const QByteArray &data)

@@ -7,12 +7,20 @@
 
 // Operations on whole encoded image files. Vector formats (SVG) are not
 // images here. None of them throws: failure is a zero size or nothing.
+// They form the TrovellaImageTools library (QtGui); the two signature checks
+// are inline so the agent server needs no QtGui for them.
 namespace ImageTools {
 
-// Data starts with 89 50 4E 47.
-bool isPNG(const QByteArray &data);
-// Data starts with "GIF8".
-bool isGIF(const QByteArray &data);
+// Data starts with 89 50 4E 47. Needs no image library.
+inline bool isPNG(const QByteArray &data)
+{
+    return data.startsWith(QByteArrayView("\x89PNG", 4));
+}
+// Data starts with "GIF8". Needs no image library.
+inline bool isGIF(const QByteArray &data)
+{
+    return data.startsWith(QByteArrayView("GIF8", 4));
+}
 // Stored pixel size of the first image, before any orientation; (0, 0) when
 // the data is no image.
 QSize pixelSize(const QByteArray &data);

@@ -4,6 +4,7 @@
 #include "Graphemes.h"
 #include "ImageTools.h"
 #include "OutsideFile.h"
+#include "PictureShrinker.h"
 #include "Timestamp.h"
 
 #include <QByteArray>
@@ -113,7 +114,7 @@ std::optional<json> picture(const Item &item, int64_t budget)
         if (ImageTools::isPNG(bytes))
             return imageContent(bytes, "image/png");
     }
-    const std::optional<QByteArray> jpeg = ImageTools::jpegThumbnail(bytes, 1568, 0.82);
+    const std::optional<QByteArray> jpeg = PictureShrinker::jpegThumbnail(bytes, 1568, 0.82);
     if (!jpeg)
         return std::nullopt;
     return imageContent(*jpeg, "image/jpeg");

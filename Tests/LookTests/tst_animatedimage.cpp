@@ -62,6 +62,26 @@ private slots:
         QCOMPARE(shown(view), QColor(Qt::green));
     }
 
+    // A large picture still decoding when the view moves on never shows.
+    void replacedBeforeItsDecodeFinished()
+    {
+        const QString large = dir_.filePath(QStringLiteral("large.png"));
+        const QString small = dir_.filePath(QStringLiteral("small.png"));
+        QImage big(4000, 3000, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        QVERIFY(big.save(large));
+        writeImage(small, Qt::blue);
+        AnimatedImage view;
+        QSignalSpy loaded(&view, &AnimatedImage::loaded);
+        view.setUrl(QUrl::fromLocalFile(large));
+        view.setUrl(QUrl::fromLocalFile(small));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(shown(view), QColor(Qt::blue));
+        QTest::qWait(500);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(shown(view), QColor(Qt::blue));
+    }
+
     void missingFileStaysEmpty()
     {
         const QString path = dir_.filePath(QStringLiteral("later.png"));

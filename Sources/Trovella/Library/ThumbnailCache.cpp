@@ -66,11 +66,13 @@ QImage ThumbnailCache::load(const Item &item)
     return {};
 }
 
-QFuture<QImage> ThumbnailCache::image(const Item &item)
+QFuture<QImage> ThumbnailCache::image(const Item &item, std::shared_ptr<const std::atomic_bool> cancelled)
 {
     if (auto image = cached(item.id))
         return QtFuture::makeReadyFuture(*image);
-    return QtConcurrent::run([this, item] {
+    return QtConcurrent::run([this, item, cancelled] {
+        if (cancelled && *cancelled)
+            return QImage();
         QImage image = load(item);
         if (!image.isNull())
             store(item.id, image);

@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // Decoded item pictures for display, keyed by item id. Safe to use from any
@@ -20,8 +22,9 @@ public:
 
     // The item's picture: its thumbnail file, else its asset decoded at most
     // thumbnailPixels on the long side. Ready at once when cached; a null
-    // image when neither file decodes (nothing is cached then).
-    QFuture<QImage> image(const Item &item);
+    // image when neither file decodes (nothing is cached then). A load whose
+    // cancelled flag is set before it starts decoding gives a null image.
+    QFuture<QImage> image(const Item &item, std::shared_ptr<const std::atomic_bool> cancelled = {});
     std::optional<QImage> cached(const QString &id) const;
     void remove(const QString &id);
 

@@ -1,5 +1,7 @@
 #include "AnimatedImage.h"
 
+#include "ImageTools.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -9,16 +11,30 @@
 namespace {
 constexpr qint64 maximumFileSize = 512 * 1024 * 1024;
 
-// Regular files only, so a FIFO or a device never holds the reader.
-QByteArray readImageFile(const QString &path)
+// Regular files only, so a FIFO or a device never holds the reader. A
+// picture that does not move is decoded here too, off the UI thread.
+AnimatedImage::Picture readImageFile(const QString &path)
 {
+    AnimatedImage::Picture picture;
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > maximumFileSize)
-        return {};
+        return picture;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(maximumFileSize + 1);
+        return picture;
+    QByteArray bytes = file.read(maximumFileSize + 1);
+    if (bytes.isEmpty() || bytes.size() > maximumFileSize)
+        return picture;
+    ImageTools::raiseAllocationLimit();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.supportsAnimation() && reader.imageCount() != 1) {
+        picture.animated = std::move(bytes);
+        return picture;
+    }
+    picture.still = QImage::fromData(bytes);
+    return picture;
 }
 }
 
@@ -26,7 +42,7 @@ AnimatedImage::AnimatedImage(QWidget *parent) : QWidget(parent)
 {
     // Low resistance: the host's frame may be smaller than the image.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    connect(&reading_, &QFutureWatcher<QByteArray>::finished, this, [this] {
+    connect(&reading_, &QFutureWatcher<Picture>::finished, this, [this] {
         // A read for a URL that has since been replaced is dropped.
         if (reading_.isCanceled() || reading_.property("url").toUrl() != url_)
             return;
@@ -61,16 +77,15 @@ void AnimatedImage::setUrl(const QUrl &url)
     reading_.setFuture(QtConcurrent::run(readImageFile, url.toLocalFile()));
 }
 
-void AnimatedImage::display(const QByteArray &bytes)
+void AnimatedImage::display(const Picture &picture)
 {
-    bytes_ = bytes;
-    if (bytes_.size() > maximumFileSize)
-        bytes_.clear();
+    bytes_ = picture.animated;
+    still_ = picture.still;
     if (!bytes_.isEmpty()) {
         buffer_ = std::make_unique<QBuffer>(&bytes_);
         buffer_->open(QIODevice::ReadOnly);
         movie_ = std::make_unique<QMovie>(buffer_.get());
-        if (movie_->isValid() && movie_->frameCount() != 1) {
+        if (movie_->isValid()) {
             connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
             movie_->start();
         } else {

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFutureWatcher>
+#include <QImage>
 #include <QMovie>
 #include <QUrl>
 #include <QWidget>
@@ -11,8 +12,9 @@
 
 // Shows the image file at a URL, playing it when it is animated (GIF),
 // scaled up or down to fit with its aspect ratio kept. The file is read only
-// when the view is given a different URL, off the UI thread; a file that
-// cannot be read leaves the view empty and is not tried again for the same URL.
+// when the view is given a different URL, and read and decoded (a still)
+// off the UI thread; a file that cannot be read leaves the view empty and is
+// not tried again for the same URL.
 class AnimatedImage : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // What a read yields: the bytes of an animation, or a still decoded.
+    struct Picture {
+        QByteArray animated;
+        QImage still;
+    };
+
 signals:
     // The file of the current URL has been read (or found unreadable).
     void loaded();
@@ -35,10 +43,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void display(const QByteArray &bytes);
+    void display(const Picture &picture);
 
     std::optional<QUrl> loaded_;
-    QFutureWatcher<QByteArray> reading_;
+    QFutureWatcher<Picture> reading_;
     QUrl url_;
     QByteArray bytes_;
     std::unique_ptr<QBuffer> buffer_;

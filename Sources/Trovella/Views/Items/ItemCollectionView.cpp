@@ -114,6 +114,13 @@ void ItemCollectionView::resizeEvent(QResizeEvent *event)
 
 void ItemCollectionView::scrollContentsBy(int, int)
 {
+    // Pictures of cells that scrolled away are not decoded after all.
+    const Metrics m = metrics();
+    const int pitch = qMax(1, m.cellHeight + m.spacing);
+    const int top = verticalScrollBar()->value();
+    const int firstLine = qMax(0, (top - m.margins.top()) / pitch - 1);
+    const int lastLine = (top + viewport()->height() - m.margins.top()) / pitch + 1;
+    model_->cancelThumbnailsOutside(firstLine * m.columns, (lastLine + 1) * m.columns - 1);
     viewport()->update();
 }
 

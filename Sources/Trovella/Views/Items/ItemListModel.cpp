@@ -74,11 +74,14 @@ QImage ItemListModel::thumbnail(const Item &item)
         return *cached;
     if (loading_.contains(item.id) || failed_.contains(item.id))
         return {};
-    loading_.insert(item.id);
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    loading_.insert(item.id, cancelled);
     const QString id = item.id;
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id, cancelled] {
         watcher->deleteLater();
+        if (*cancelled)
+            return;
         loading_.remove(id);
         if (watcher->result().isNull())
             failed_.insert(id);
@@ -88,6 +91,19 @@ QImage ItemListModel::thumbnail(const Item &item)
             emit thumbnailReady(row);
         }
     });
-    watcher->setFuture(ThumbnailCache::shared().image(item));
+    watcher->setFuture(ThumbnailCache::shared().image(item, cancelled));
     return {};
+}
+
+void ItemListModel::cancelThumbnailsOutside(int first, int last)
+{
+    for (auto it = loading_.begin(); it != loading_.end();) {
+        const int row = rowOf(it.key());
+        if (row >= first && row <= last) {
+            ++it;
+            continue;
+        }
+        *it.value() = true;
+        it = loading_.erase(it);
+    }
 }

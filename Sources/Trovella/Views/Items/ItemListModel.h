@@ -8,6 +8,9 @@
 #include <QList>
 #include <QSet>
 
+#include <atomic>
+#include <memory>
+
 // The item list behind the grid, the table and the quick-search results.
 // A new list that holds the same items in the same order (an edited title,
 // a recognised text) changes only the rows that differ, so typing in the
@@ -32,6 +35,9 @@ public:
     // The image item's picture when it is ready; otherwise a null image and,
     // unless one is under way or failed, a background load.
     QImage thumbnail(const Item &item);
+    // Cancels the picture loads of rows outside first..last that have not
+    // begun to decode (cells scrolled away); they load again when asked.
+    void cancelThumbnailsOutside(int first, int last);
 
 signals:
     // The picture of the item at `row` has arrived.
@@ -42,6 +48,6 @@ private:
 
     QList<Item> items_;
     QHash<QString, int> rows_;
-    QSet<QString> loading_;
+    QHash<QString, std::shared_ptr<std::atomic_bool>> loading_;
     QSet<QString> failed_;
 };
