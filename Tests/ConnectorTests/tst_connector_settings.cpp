@@ -303,6 +303,10 @@ private slots:
         QVERIFY(sheet->isModal() || sheet->windowModality() == Qt::WindowModal);
         QCOMPARE(sheet->width(), 490);
         QVERIFY(!sheet->confirmButton()->isEnabled());
+        // Return does nothing while the form is incomplete.
+        QTest::keyClick(sheet->field("url"), Qt::Key_Return);
+        QVERIFY(!sheet->working());
+        QVERIFY(sheet->isVisible());
         type(sheet->field("url"), server->base() + "/feed.xml");
         QVERIFY(sheet->confirmButton()->isEnabled());
         QPointer<ConnectSheet> watched(sheet);
