@@ -87,6 +87,31 @@ PRAGMA user_version = 2;
 COMMIT;
 )SQL";
 
+// The newest schema version this build knows.
+constexpr int schemaVersion = 2;
+
+// Every table and view the two scripts make, with the columns of the plain
+// tables, so a file another program made is told apart from a library whose
+// first script stopped part-way.
+const QMap<QString, QStringList> &ownTables()
+{
+    static const QMap<QString, QStringList> tables = {
+        {QStringLiteral("items"),
+         {"pk", "id", "kind", "method", "created_at", "title", "text", "asset", "width", "height", "source_app",
+          "source_bundle", "hash", "note", "ocr", "description", "favorite", "ocr_done"}},
+        {QStringLiteral("items_fts"), {}},
+        {QStringLiteral("items_fts_data"), {}},
+        {QStringLiteral("items_fts_idx"), {}},
+        {QStringLiteral("items_fts_content"), {}},
+        {QStringLiteral("items_fts_docsize"), {}},
+        {QStringLiteral("items_fts_config"), {}},
+        {QStringLiteral("connections"),
+         {"id", "type", "name", "config", "enabled", "account", "created_at", "last_sync", "last_error", "imported"}},
+        {QStringLiteral("connection_seen"), {"connection", "key"}},
+    };
+    return tables;
+}
+
 } // namespace
 
 Database::Database(const QString &path, bool readOnly)
@@ -108,6 +133,9 @@ Database::Database(const QString &path, bool readOnly)
     if (readOnly)
         return;
     try {
+        // Before the first pragma that writes: a file that is not ours, or
+        // one a newer build made, is left exactly as it is.
+        checkLibraryFile(path);
         exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"));
         migrate();
     } catch (...) {
@@ -134,6 +162,19 @@ void Database::interrupt()
     sqlite3_interrupt(db);
 }
 
+void Database::limitTime(std::chrono::milliseconds limit)
+{
+    std::lock_guard guard(lock);
+    deadline = std::chrono::steady_clock::now() + limit;
+    // Called every thousand virtual-machine steps: a few microseconds apart.
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void *self) -> int {
+            return std::chrono::steady_clock::now() >= static_cast<Database *>(self)->deadline ? 1 : 0;
+        },
+        this);
+}
+
 QString Database::errorMessage() const
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
@@ -144,16 +185,56 @@ int Database::changes() const
     return sqlite3_changes(db);
 }
 
-void Database::migrate()
+std::optional<int> Database::userVersion()
 {
     std::optional<int> version;
+    std::lock_guard guard(lock);
+    Statement statement(*this, QStringLiteral("PRAGMA user_version"), {});
+    while (statement.step())
+        if (!version)
+            version = sqlite3_column_int(statement.stmt, 0);
+    return version;
+}
+
+void Database::checkLibraryFile(const QString &path)
+{
+    const auto refuse = [&path](const char *why) {
+        throw DBError(QStringLiteral("Could not open library at ") + path + QStringLiteral(": ") + QLatin1String(why));
+    };
+    const std::optional<int> version = userVersion();
+    if (version && *version > schemaVersion)
+        refuse("a newer version of Trovella made it.");
+    if (version && *version > 0)
+        return;
+
+    std::lock_guard guard(lock);
+    QStringList tables;
     {
-        std::lock_guard guard(lock);
-        Statement statement(*this, QStringLiteral("PRAGMA user_version"), {});
+        Statement statement(*this,
+                            QStringLiteral("SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
+                                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                            {});
         while (statement.step())
-            if (!version)
-                version = sqlite3_column_int(statement.stmt, 0);
+            tables << statement.text(0);
     }
+    for (const QString &table : std::as_const(tables)) {
+        const auto own = ownTables().constFind(table);
+        if (own == ownTables().constEnd())
+            refuse("it is not a Trovella library.");
+        if (own->isEmpty())
+            continue;
+        QStringList columns;
+        Statement statement(*this, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        while (statement.step())
+            columns << statement.text(0);
+        if (columns != *own)
+            refuse("it is not a Trovella library.");
+    }
+}
+
+void Database::migrate()
+{
+    const std::optional<int> version = userVersion();
     auto runScript = [this](const char *script) {
         try {
             exec(QString::fromUtf8(script));
@@ -274,6 +355,16 @@ QList<Item> Database::pendingOCR()
     QList<Item> result;
     while (statement.step())
         result.append(statement.item());
+    return result;
+}
+
+QList<std::pair<QString, std::optional<QString>>> Database::imageFiles()
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this, QStringLiteral("SELECT id, asset FROM items WHERE kind='image'"), {});
+    QList<std::pair<QString, std::optional<QString>>> result;
+    while (statement.step())
+        result.append({statement.text(0), statement.optionalText(1)});
     return result;
 }
 

@@ -9,10 +9,12 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <variant>
 
@@ -57,7 +59,9 @@ class Database {
 public:
     // Opens the file read-only (no creation, no pragmas, no migration) or
     // read-write (created when missing, WAL, schema migrated). Throws DBError
-    // "Could not open library at <path>: <message>".
+    // "Could not open library at <path>: <message>". A read-write open
+    // refuses, untouched, a file that holds another program's tables or
+    // that a newer schema version made.
     explicit Database(const QString &path, bool readOnly = false);
     ~Database();
     Database(const Database &) = delete;
@@ -68,6 +72,10 @@ public:
     // Makes the statement running on this connection, from any thread, stop
     // with an error; a no-op while none runs.
     void interrupt();
+    // From now on, a statement still running `limit` after this call is
+    // stopped (SQLite's "interrupted" error). For callers that answer
+    // someone who should not wait on a runaway query.
+    void limitTime(std::chrono::milliseconds limit);
 
     // One statement that yields no rows.
     void run(const QString &sql, const QList<DBValue> &values = {});
@@ -91,6 +99,8 @@ public:
     std::optional<Item> itemByHash(const QString &hash);
     // Image items whose text recognition has not stored a result.
     QList<Item> pendingOCR();
+    // Id and asset name of every image item: the rows that own files.
+    QList<std::pair<QString, std::optional<QString>>> imageFiles();
     ItemCounts counts();
 
     // Blank search: the filter's items newest first with empty excerpts.
@@ -117,6 +127,8 @@ private:
     struct Statement;
     template <class Row>
     void query(ItemFilter filter, const QString &search, int limit, bool excerpts, Row row);
+    std::optional<int> userVersion();
+    void checkLibraryFile(const QString &path);
     void migrate();
     std::optional<Item> firstItem(const QString &where, const QString &value);
     int changes() const;
@@ -124,4 +136,5 @@ private:
 
     sqlite3 *db = nullptr;
     std::recursive_mutex lock;
+    std::chrono::steady_clock::time_point deadline;
 };

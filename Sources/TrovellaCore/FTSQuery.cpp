@@ -1,13 +1,21 @@
 #include "FTSQuery.h"
 
+#include <QSet>
 #include <QStringList>
 
 std::optional<QString> FTSQuery::make(const QString &text)
 {
     QStringList words;
+    QSet<QString> seen;
     QString piece;
     auto finish = [&] {
         piece.remove(QLatin1Char('"'));
+        // A repeated word matches nothing more, and every further term costs
+        // another pass over the index.
+        if (words.size() >= maxTerms || seen.contains(piece)) {
+            piece.clear();
+            return;
+        }
         bool searchable = false;
         for (qsizetype i = 0; i < piece.size() && !searchable; ++i) {
             char32_t c = piece.at(i).unicode();
@@ -17,11 +25,15 @@ std::optional<QString> FTSQuery::make(const QString &text)
             }
             searchable = QChar::isLetterOrNumber(c);
         }
-        if (searchable)
+        if (searchable) {
+            seen.insert(piece);
             words << QLatin1Char('"') + piece + QStringLiteral("\"*");
+        }
         piece.clear();
     };
     for (QChar c : text) {
+        if (words.size() >= maxTerms)
+            break;
         if (c.isSpace() || c.unicode() == 0)
             finish();
         else

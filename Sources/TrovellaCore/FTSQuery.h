@@ -17,9 +17,13 @@ struct SearchHit {
 
 namespace FTSQuery {
 
+// The most distinct words one search uses; later ones are ignored.
+constexpr int maxTerms = 64;
+
 // Turns typed text into an FTS5 match expression: every word that holds a
-// letter or number becomes a quoted prefix phrase, "word"*, joined by spaces.
-// Nothing when no such word is left.
+// letter or number becomes a quoted prefix phrase, "word"*, joined by spaces
+// in the order typed. A word typed again is used once, and at most maxTerms
+// words are used. Nothing when no such word is left.
 std::optional<QString> make(const QString &text);
 
 } // namespace FTSQuery

@@ -53,12 +53,16 @@ QString stringArgument(const json &value)
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
-std::unique_ptr<Database> openLibrary()
+using Limit = std::chrono::milliseconds;
+
+std::unique_ptr<Database> openLibrary(Limit timeLimit)
 {
     const QString path = TrovellaPaths::database();
     if (!QFileInfo::exists(path))
         throw ToolError("The Trovella library does not exist yet. Open the Trovella app once to create it.");
-    return std::make_unique<Database>(path, true);
+    auto database = std::make_unique<Database>(path, true);
+    database->limitTime(timeLimit);
+    return database;
 }
 
 ItemFilter filter(const json &arguments)
@@ -82,13 +86,13 @@ ItemFilter filter(const json &arguments)
     throw ToolError("Unknown kind '" + text + "'. Use image, link, text, snip, favorite or any.");
 }
 
-json searchLibrary(const json &arguments)
+json searchLibrary(const json &arguments, Limit timeLimit)
 {
     const json *query = member(arguments, "query");
     if (!query || !query->is_string() || !FTSQuery::make(stringArgument(*query)))
         throw ToolError("Provide a non-empty 'query'.");
 
-    const auto database = openLibrary();
+    const auto database = openLibrary(timeLimit);
     const ItemFilter itemFilter = filter(arguments);
     const int rows = int(limit(arguments, 10));
     const QList<SearchHit> hits = database->hits(itemFilter, stringArgument(*query), rows);
@@ -106,9 +110,9 @@ json searchLibrary(const json &arguments)
     return json::array({textItem(jsonText(result))});
 }
 
-json listRecent(const json &arguments)
+json listRecent(const json &arguments, Limit timeLimit)
 {
-    const auto database = openLibrary();
+    const auto database = openLibrary(timeLimit);
     const ItemFilter itemFilter = filter(arguments);
     const int rows = int(limit(arguments, 20));
     const QList<SearchHit> hits = database->hits(itemFilter, QString(), rows);
@@ -125,14 +129,14 @@ json listRecent(const json &arguments)
     return json::array({textItem(jsonText(result))});
 }
 
-json getLatest(const json &arguments)
+json getLatest(const json &arguments, Limit timeLimit)
 {
     const std::optional<int64_t> count = wholeNumber(member(arguments, "count"));
     if (!count || *count < 1)
         throw ToolError("Provide 'count': how many of the latest items to return, from 1 to " +
                         std::to_string(latestLimit) + ".");
 
-    const auto database = openLibrary();
+    const auto database = openLibrary(timeLimit);
     const ItemFilter itemFilter = filter(arguments);
     const QList<SearchHit> hits =
         database->hits(itemFilter, QString(), int(std::min<int64_t>(latestLimit, *count)));
@@ -174,13 +178,13 @@ json getLatest(const json &arguments)
     return content;
 }
 
-json getItem(const json &arguments)
+json getItem(const json &arguments, Limit timeLimit)
 {
     const json *id = member(arguments, "id");
     if (!id || !id->is_string())
         throw ToolError("Provide the item 'id'.");
 
-    const auto database = openLibrary();
+    const auto database = openLibrary(timeLimit);
     const std::optional<Item> item = database->item(stringArgument(*id));
     if (!item)
         throw ToolError("No item with id '" + id->get<std::string>() + "'.");
@@ -253,16 +257,26 @@ const json &tools()
     return table;
 }
 
-json callTool(const std::string &name, const json &arguments)
+json callTool(const std::string &name, const json &arguments, Limit timeLimit)
 {
-    if (name == "search_library")
-        return searchLibrary(arguments);
-    if (name == "get_item")
-        return getItem(arguments);
-    if (name == "get_latest")
-        return getLatest(arguments);
-    if (name == "list_recent")
-        return listRecent(arguments);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        if (name == "search_library")
+            return searchLibrary(arguments, timeLimit);
+        if (name == "get_item")
+            return getItem(arguments, timeLimit);
+        if (name == "get_latest")
+            return getLatest(arguments, timeLimit);
+        if (name == "list_recent")
+            return listRecent(arguments, timeLimit);
+    } catch (const DBError &) {
+        // Past the limit, the library's error is the interruption.
+        if (std::chrono::steady_clock::now() - started >= timeLimit)
+            throw ToolError("Trovella stopped this call after " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()) +
+                            " seconds without an answer. Try fewer or more distinctive keywords.");
+        throw;
+    }
     throw UnknownTool(name);
 }
 

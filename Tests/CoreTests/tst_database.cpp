@@ -72,8 +72,6 @@ private slots:
         QTest::newRow("fresh file") << QString() << 2 << true;
         QTest::newRow("version 1")
             << "DROP TABLE connection_seen; DROP TABLE connections; PRAGMA user_version=1;" << 2 << true;
-        QTest::newRow("newer version")
-            << "DROP TABLE connection_seen; DROP TABLE connections; PRAGMA user_version=3;" << 3 << false;
         QTest::newRow("version 0 with some objects")
             << "DROP TABLE connection_seen; DROP TABLE connections; DROP TABLE items_fts; PRAGMA user_version=0;"
             << 2 << true;
@@ -99,6 +97,68 @@ private slots:
         QCOMPARE(raw.text("PRAGMA journal_mode"), QStringLiteral("wal"));
         if (!prepare.isEmpty())
             QCOMPARE(db.item(kept.id), kept);
+    }
+
+    void foreignAndNewerFilesAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // builds the file in rollback-journal mode
+        QTest::addColumn<QString>("reason");
+        const QString foreign = QStringLiteral("it is not a Trovella library.");
+        const QString newer = QStringLiteral("a newer version of Trovella made it.");
+        QTest::newRow("another program's tables")
+            << QByteArray("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');")
+            << foreign;
+        QTest::newRow("another program's items table")
+            << QByteArray("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO items VALUES (1, 'x');")
+            << foreign;
+        QTest::newRow("a view beside our items")
+            << QByteArray("CREATE TABLE items(pk INTEGER PRIMARY KEY AUTOINCREMENT, id, kind, method, created_at, "
+                          "title, text, asset, width, height, source_app, source_bundle, hash, note, ocr, "
+                          "description, favorite, ocr_done); CREATE VIEW recent AS SELECT * FROM items;")
+            << foreign;
+        QTest::newRow("version 7")
+            << QByteArray("CREATE TABLE items(id TEXT); PRAGMA user_version=7;") << newer;
+        QTest::newRow("version 9 with a renamed column")
+            << QByteArray("CREATE TABLE items(pk INTEGER PRIMARY KEY, uid TEXT); PRAGMA user_version=9;") << newer;
+    }
+    void foreignAndNewerFilesAreRefusedUntouched()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trovella.sqlite"));
+        {
+            RawConnection raw(path);
+            QCOMPARE(raw.exec(script.constData()), SQLITE_OK);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        try {
+            Database db(path);
+            QFAIL("opened the file");
+        } catch (const DBError &error) {
+            QCOMPARE(error.description(), QStringLiteral("Could not open library at ") + path + QStringLiteral(": ") + reason);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        RawConnection raw(path);
+        QCOMPARE(raw.text("PRAGMA journal_mode"), QStringLiteral("delete"));
+    }
+
+    void emptyFileBecomesALibrary()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trovella.sqlite"));
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        Database db(path);
+        RawConnection raw(path);
+        QCOMPARE(raw.version(), 2);
     }
 
     void readOnlyOpenOfMissingFileFails()

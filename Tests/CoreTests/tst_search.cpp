@@ -32,6 +32,18 @@ private slots:
         QTest::newRow("letters beyond ascii") << QStringLiteral("日本語 Ünïcode") << QStringLiteral("\"日本語\"* \"Ünïcode\"*");
         QTest::newRow("digit only word") << "42" << "\"42\"*";
         QTest::newRow("emoji is no word") << QStringLiteral("\U0001F44D ok") << "\"ok\"*";
+        QTest::newRow("repeated word used once") << "kernel kernel\tkernel" << "\"kernel\"*";
+        QTest::newRow("repeats keep the first order") << "b a b c a" << "\"b\"* \"a\"* \"c\"*";
+        QTest::newRow("same after quotes removed") << "\"ab\" a\"b ab" << "\"ab\"*";
+        QTest::newRow("case variants are distinct") << "Kernel kernel" << "\"Kernel\"* \"kernel\"*";
+        QStringList many, used;
+        for (int i = 0; i < 70; ++i) {
+            many << QStringLiteral("w%1").arg(i);
+            if (i < FTSQuery::maxTerms)
+                used << QStringLiteral("\"w%1\"*").arg(i);
+        }
+        QTest::newRow("first 64 distinct words") << many.join(u' ') << used.join(u' ');
+        QTest::newRow("5000 repeats of one word") << QStringLiteral("kernel ").repeated(5000) << "\"kernel\"*";
     }
     void make()
     {
@@ -42,6 +54,19 @@ private slots:
             QCOMPARE(made, std::nullopt);
         else
             QCOMPARE(made, std::optional<QString>(expression));
+    }
+
+    void repeatedWordsFindWhatOneFinds()
+    {
+        TempLibrary library;
+        const Item first = makeItem(ItemKind::text, QStringLiteral("kernel panic"), 1000, QStringLiteral("kernel"));
+        const Item second = makeItem(ItemKind::text, QStringLiteral("the kernel"), 2000);
+        QVERIFY(library.db->insert(first));
+        QVERIFY(library.db->insert(second));
+        QVERIFY(library.db->insert(makeItem(ItemKind::text, QStringLiteral("unrelated"))));
+        const QStringList once = ids(library.db->hits(ItemFilter::all, QStringLiteral("kernel"), 10));
+        QCOMPARE(once, (QStringList{first.id, second.id}));
+        QCOMPARE(ids(library.db->hits(ItemFilter::all, QStringLiteral("kernel ").repeated(5000), 10)), once);
     }
 
     void wordsMatchCaseAccentsAndPrefixes_data()

@@ -2,6 +2,7 @@
 #include "Hashing.h"
 #include "JsonTestSupport.h"
 #include "Protocol.h"
+#include "Tools.h"
 #include "TrovellaPaths.h"
 
 #include <QBuffer>
@@ -189,6 +190,29 @@ private slots:
         QCOMPARE(result.at("items").size(), size_t(count));
         if (count == 0)
             QCOMPARE(result.at("hint"), "No matches. All words must match; try fewer or different keywords.");
+    }
+
+    void runawayCallIsStoppedAndTheNextAnswers()
+    {
+        // A limit already past stops the search at the library's first check.
+        const json arguments = {{"query", "bulk entry"}, {"limit", 50}};
+        try {
+            callTool("search_library", arguments, std::chrono::milliseconds(0));
+            QFAIL("the search was not stopped");
+        } catch (const ToolError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).startsWith("Trovella stopped this call after 0 seconds"),
+                     error.what());
+        }
+        const json result = resultJSON(call("search_library", arguments));
+        QCOMPARE(result.at("count"), 50);
+    }
+
+    void repeatedWordsAnswerAsOne()
+    {
+        const json once = resultJSON(call("search_library", {{"query", "bulk"}, {"limit", 50}}));
+        const json repeated =
+            resultJSON(call("search_library", {{"query", QString("bulk ").repeated(5000).toStdString()}, {"limit", 50}}));
+        QCOMPARE(repeated.at("items"), once.at("items"));
     }
 
     void toolErrors_data()
