@@ -98,6 +98,12 @@ QSize ImageTools::pixelSize(const QByteArray &data)
     return {std::max(size.width(), 0), std::max(size.height(), 0)};
 }
 
+bool ImageTools::exceedsDecodeLimit(QSize size)
+{
+    return qint64(std::max(size.width(), 0)) * qint64(std::max(size.height(), 0)) * 4
+           > qint64(allocationLimitMB) * 1024 * 1024;
+}
+
 std::optional<QByteArray> ImageTools::png(const QByteArray &data)
 {
     if (isPNG(data))

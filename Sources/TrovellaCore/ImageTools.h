@@ -24,6 +24,9 @@ inline bool isGIF(const QByteArray &data)
 // Stored pixel size of the first image, before any orientation; (0, 0) when
 // the data is no image.
 QSize pixelSize(const QByteArray &data);
+// True when an image of this many pixels decodes past the decoder's limit
+// (1 GB at four bytes a pixel): such data is refused before it is stored.
+bool exceedsDecodeLimit(QSize size);
 // PNG data unchanged; anything else decoded (first frame), turned upright by
 // its orientation and encoded as PNG.
 std::optional<QByteArray> png(const QByteArray &data);

@@ -30,7 +30,8 @@ private slots:
     void emptyReply();
     void unreadableJSON_data();
     void unreadableJSON();
-    void crossOriginRedirectDropsAuthorization();
+    void crossOriginRedirectWithSignInFails();
+    void crossOriginRedirectWithoutSignInIsFollowed();
     void sameOriginRedirectKeepsAuthorization();
     void badRedirects_data();
     void badRedirects();
@@ -157,10 +158,24 @@ void ConnectorHTTPTest::unreadableJSON()
     QCOMPARE(text, readable ? QString() : QString("127.0.0.1 sent a reply Trovella could not read."));
 }
 
-void ConnectorHTTPTest::crossOriginRedirectDropsAuthorization()
+void ConnectorHTTPTest::crossOriginRedirectWithSignInFails()
 {
-    // Another port is another origin. The second server sends the chain back to
-    // the first, which must not see the token again either.
+    // Another port is another origin; its answer must not count as the
+    // service's, and it never sees the token.
+    TestHTTPServer other([](const RecordedRequest &) { return ScriptedReply::json("{\"login\":\"stolen\"}"); });
+    TestHTTPServer server([&](const RecordedRequest &) { return redirectTo((other.base() + "/user").toUtf8()); });
+
+    ConnectorHTTP http;
+    QCOMPARE(failure([&] { http.json(QUrl(server.base() + "/user"), {{"authorization", "Bearer secret"}}); }),
+             QString("Could not reach 127.0.0.1: it redirected to another address."));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests()[0].header("Authorization"), QByteArray("Bearer secret"));
+    QCOMPARE(other.requests().size(), 0);
+}
+
+void ConnectorHTTPTest::crossOriginRedirectWithoutSignInIsFollowed()
+{
+    // A feed that moved to another host: the chain runs there and back.
     TestHTTPServer other;
     TestHTTPServer server([&](const RecordedRequest &request) {
         if (request.path() == "/start")
@@ -170,8 +185,7 @@ void ConnectorHTTPTest::crossOriginRedirectDropsAuthorization()
     other.setHandler([&](const RecordedRequest &) { return redirectTo((server.base() + "/back").toUtf8(), 307); });
 
     ConnectorHTTP http;
-    const auto reply = http.get(QUrl(server.base() + "/start"),
-                                {{"Authorization", "Bearer secret"}, {"Accept", "application/json"}}, 1024);
+    const auto reply = http.get(QUrl(server.base() + "/start"), {{"Accept", "application/json"}}, 1024);
     QCOMPARE(reply.body, QByteArray("[\"final\"]"));
     QCOMPARE(reply.url, QUrl(server.base() + "/back"));
 
@@ -179,12 +193,9 @@ void ConnectorHTTPTest::crossOriginRedirectDropsAuthorization()
     const auto second = other.requests();
     QCOMPARE(first.size(), 2);
     QCOMPARE(second.size(), 1);
-    QCOMPARE(first[0].header("Authorization"), QByteArray("Bearer secret"));
-    QVERIFY(!second[0].hasHeader("Authorization"));
     QCOMPARE(second[0].header("Accept"), QByteArray("application/json"));
     QCOMPARE(second[0].header("User-Agent"), QByteArray("Trovella"));
     QCOMPARE(first[1].target, QByteArray("/back"));
-    QVERIFY(!first[1].hasHeader("Authorization"));
 }
 
 void ConnectorHTTPTest::sameOriginRedirectKeepsAuthorization()

@@ -184,8 +184,10 @@ ConnectorHTTP::Reply ConnectorHTTP::get(const QUrl &url, const Headers &headers,
     QElapsedTimer clock;
     clock.start();
     QUrl current = url;
-    bool keepAuthorization = true;
     const QString firstOrigin = origin(url);
+    const bool signedIn = std::any_of(headers.keyBegin(), headers.keyEnd(), [](const QString &name) {
+        return name.compare(u"Authorization", Qt::CaseInsensitive) == 0;
+    });
 
     for (int redirects = 0;; ++redirects) {
         QNetworkRequest request(current);
@@ -193,11 +195,8 @@ ConnectorHTTP::Reply ConnectorHTTP::get(const QUrl &url, const Headers &headers,
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         request.setRawHeader("User-Agent", "Trovella");
-        for (auto it = headers.begin(); it != headers.end(); ++it) {
-            if (!keepAuthorization && it.key().compare(u"Authorization", Qt::CaseInsensitive) == 0)
-                continue;
+        for (auto it = headers.begin(); it != headers.end(); ++it)
             request.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
-        }
 
         const auto remaining = options_.totalTimeout - std::chrono::milliseconds(clock.elapsed());
         const Hop hop = sendOne(manager, request, maxBytes, remaining, cancel);
@@ -222,8 +221,10 @@ ConnectorHTTP::Reply ConnectorHTTP::get(const QUrl &url, const Headers &headers,
             throw ConnectorError::withMessage(reachFailure(url, QStringLiteral("it redirected to an address that is not http or https.")));
         if (redirects >= options_.maxRedirects)
             throw ConnectorError::withMessage(reachFailure(url, QStringLiteral("too many redirects.")));
-        if (origin(next) != firstOrigin)
-            keepAuthorization = false;
+        // A sign-in is checked against the service it was made for: another
+        // origin's answer proves nothing, and the token never goes there.
+        if (signedIn && origin(next) != firstOrigin)
+            throw ConnectorError::withMessage(reachFailure(url, QStringLiteral("it redirected to another address.")));
         current = next;
     }
 }

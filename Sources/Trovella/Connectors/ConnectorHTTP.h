@@ -14,8 +14,8 @@
 
 // The connectors' HTTP client: one blocking GET per call, made on the calling
 // (worker) thread. User-Agent "Trovella", http and https only, no retries, no
-// cookies or cache kept between calls. Redirects are followed by hand so that an
-// Authorization header never reaches another origin.
+// cookies or cache kept between calls. Redirects are followed by hand: a call
+// that carries an Authorization header fails on a redirect to another origin.
 class ConnectorHTTP {
 public:
     using Headers = QMap<QString, QString>;
