@@ -111,6 +111,10 @@ StartSteps liveSteps(AppServices &services)
     };
     steps.startClipboard = [s] { s->clipboard->start(); };
     steps.resumeRecognition = [s] { s->library->resumePendingOCR(); };
+    steps.recoverLeftovers = [s] {
+        s->library->removeOrphanFiles();
+        s->library->importLeftoverShares();
+    };
     steps.startConnectors = [s] { s->connectors->start(); };
     steps.registerShortcuts = [s] { registerShortcuts(*s); };
     steps.followShortcuts = [s] {
@@ -131,7 +135,7 @@ StartSteps liveSteps(AppServices &services)
 void start(const StartSteps &steps)
 {
     for (const auto *step : {&steps.applyTheme, &steps.refreshAgentLink, &steps.startClipboard,
-                             &steps.resumeRecognition, &steps.startConnectors, &steps.registerShortcuts,
+                             &steps.resumeRecognition, &steps.recoverLeftovers, &steps.startConnectors, &steps.registerShortcuts,
                              &steps.followShortcuts, &steps.requestWelcome, &steps.runSnapshot}) {
         if (*step)
             (*step)();

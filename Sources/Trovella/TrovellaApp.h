@@ -30,6 +30,8 @@ struct StartSteps {
     std::function<void()> refreshAgentLink;
     std::function<void()> startClipboard;
     std::function<void()> resumeRecognition;
+    // What a killed run left: files no item names, shares not yet imported.
+    std::function<void()> recoverLeftovers;
     std::function<void()> startConnectors;
     std::function<void()> registerShortcuts;
     std::function<void()> followShortcuts;

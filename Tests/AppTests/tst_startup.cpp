@@ -61,6 +61,7 @@ void StartupTest::servicesStartInOrder()
     steps.refreshAgentLink = record("agent link", live.refreshAgentLink);
     steps.startClipboard = record("clipboard", live.startClipboard);
     steps.resumeRecognition = record("recognition", live.resumeRecognition);
+    steps.recoverLeftovers = record("leftovers", live.recoverLeftovers);
     steps.startConnectors = record("connectors", live.startConnectors);
     steps.registerShortcuts = record("shortcuts", live.registerShortcuts);
     steps.followShortcuts = record("follow shortcuts", live.followShortcuts);
@@ -72,7 +73,7 @@ void StartupTest::servicesStartInOrder()
         step();
     });
     TrovellaApp::start(steps);
-    QCOMPARE(log, (QStringList{"theme", "agent link", "clipboard", "recognition", "connectors", "shortcuts",
+    QCOMPARE(log, (QStringList{"theme", "agent link", "clipboard", "recognition", "leftovers", "connectors", "shortcuts",
                                "follow shortcuts", "welcome", "snapshot"}));
 
     // The stored dark theme holds from the start on.

@@ -22,9 +22,28 @@ private slots:
     void noteEditDuringSearchStaysInPlace();
     void countsOnlyWhenTheyCanChange();
     void failingInsertLeavesNoFiles();
-    void undecodableImageIsDropped();
+    void imagesThatAreNotWhatTheyClaimAreRefused_data();
+    void imagesThatAreNotWhatTheyClaimAreRefused();
     void quitFinishesQueuedCaptures();
+    void handOffFileGoesOnceCommitted_data();
+    void handOffFileGoesOnceCommitted();
+    void leftoverSharesImportOldestFirst();
+    void orphanFilesOfAKilledIngestAreRemoved();
 };
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes, int ageSeconds = 0)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(file.flush());
+    if (ageSeconds > 0)
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+}
+
+} // namespace
 
 void LibraryStoreTest::duplicates_data()
 {
@@ -343,13 +362,46 @@ void LibraryStoreTest::failingInsertLeavesNoFiles()
              QStringLiteral("Trovella could not save that item. disk says 100% no"));
 }
 
-void LibraryStoreTest::undecodableImageIsDropped()
+void LibraryStoreTest::imagesThatAreNotWhatTheyClaimAreRefused_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString tooLarge = QStringLiteral("The file couldn’t be opened because it is too large.");
+    const QString corrupt = QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
+
+    QTest::newRow("not an image at all") << QByteArray("not an image at all") << corrupt;
+    // 109 bytes: a 1-bit 60000 x 60000 PNG header with four rows of data.
+    QTest::newRow("png bomb") << QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d494844520000ea600000ea600100000000a8a948ef000000344944415478daedc131010000"
+        "00c2a0f54f6d094fa000000000000000000000000000000000000000000000000000000000007e0675340001bc834a2700"
+        "00000049454e44ae426082") << tooLarge;
+    // A 1 x 1 frame on a 65535 x 65535 logical screen: no reader decodes it.
+    QTest::newRow("gif with a huge screen") << QByteArray::fromHex(
+        "474946383961ffffffff800000000000ffffff21f904010000000"
+        "02c00000000010001000002024401003b") << corrupt;
+    const QByteArray png = encodedImage(Qt::blue, "PNG", {300, 200});
+    QImage noisy(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + y * 7) % 256));
+    QByteArray noisyPNG;
+    QBuffer buffer(&noisyPNG);
+    buffer.open(QIODevice::WriteOnly);
+    noisy.save(&buffer, "PNG");
+    QTest::newRow("truncated png") << noisyPNG.left(noisyPNG.size() / 2) << corrupt;
+    QTest::newRow("png without its data") << png.left(33) << corrupt;
+}
+
+void LibraryStoreTest::imagesThatAreNotWhatTheyClaimAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
     StoreFixture f;
-    f.ingest(ClipContent::image(QByteArray("not an image at all")), CaptureMethod::manual, true);
+    f.ingest(ClipContent::image(bytes), CaptureMethod::clipboard, false);
     QVERIFY(f.store->items().isEmpty());
-    QVERIFY(f.store->errorMessage().isEmpty());
+    QCOMPARE(f.store->errorMessage(), QStringLiteral("Trovella could not save that item. ") + reason);
     QVERIFY(filesIn(TrovellaPaths::assets()).isEmpty());
+    QVERIFY(filesIn(TrovellaPaths::thumbs()).isEmpty());
 }
 
 void LibraryStoreTest::quitFinishesQueuedCaptures()
@@ -365,6 +417,97 @@ void LibraryStoreTest::quitFinishesQueuedCaptures()
     f.store->ingest(ClipContent::text("late"), CaptureMethod::clipboard, std::nullopt, false);
     QCoreApplication::processEvents();
     QCOMPARE(f.db->counts().value(ItemFilter::text), 0);
+}
+
+void LibraryStoreTest::handOffFileGoesOnceCommitted_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("failInsert");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("text") << "A.trovellatext" << QByteArray("shared words") << false << true << false;
+    QTest::newRow("image") << "B.trovellaimage" << encodedImage(Qt::green, "PNG") << false << true << false;
+    QTest::newRow("insert fails: kept for the next start")
+        << "C.trovellatext" << QByteArray("shared words") << true << false << true;
+    QTest::newRow("text refused") << "D.trovellatext" << QByteArray("caf\xe9") << false << false << false;
+    QTest::newRow("image refused") << "E.trovellaimage" << QByteArray("no picture") << false << false << false;
+}
+
+void LibraryStoreTest::handOffFileGoesOnceCommitted()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, failInsert);
+    QFETCH(bool, stored);
+    QFETCH(bool, kept);
+    StoreFixture f;
+    QVERIFY(QDir().mkpath(LibraryStore::handOffFolder()));
+    const QString path = LibraryStore::handOffFolder() + "/" + name;
+    writeFile(path, bytes);
+    if (failInsert)
+        f.db->exec("CREATE TRIGGER refuse BEFORE INSERT ON items BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+
+    f.store->importShare(QUrl::fromLocalFile(path));
+    QTRY_VERIFY(!f.store->items().isEmpty() || !f.store->errorMessage().isEmpty());
+    QCOMPARE(f.store->items().size(), stored ? 1 : 0);
+    QCOMPARE(f.store->errorMessage().isEmpty(), stored);
+    QCOMPARE(QFileInfo::exists(path), kept);
+}
+
+void LibraryStoreTest::leftoverSharesImportOldestFirst()
+{
+    StoreFixture f;
+    const QString folder = LibraryStore::handOffFolder();
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + "/3B3B3B3B-0000-0000-0000-000000000000.trovellatext", "third", 10);
+    writeFile(folder + "/1A1A1A1A-0000-0000-0000-000000000000.trovellatext", "first", 300);
+    writeFile(folder + "/2C2C2C2C-0000-0000-0000-000000000000.trovellaimage", encodedImage(Qt::red, "PNG"), 100);
+    const QString partial = ".4D4D4D4D-0000-0000-0000-000000000000.trovellatext.part";
+    writeFile(folder + "/" + partial, "still being written");
+
+    f.store->importLeftoverShares();
+    // The same file handed over again by a later launch meanwhile.
+    f.store->importShare(QUrl::fromLocalFile(folder + "/1A1A1A1A-0000-0000-0000-000000000000.trovellatext"));
+    QTRY_COMPARE(filesIn(folder), QStringList{partial});
+    QTRY_COMPARE(f.store->items().size(), 3);
+    QTest::qWait(50);
+    QCOMPARE(f.db->counts().value(ItemFilter::all), 3);
+    QCOMPARE(f.store->errorMessage(), QString());
+    QList<Item> items = f.db->items(ItemFilter::all, QString(), 10);
+    std::reverse(items.begin(), items.end());
+    QCOMPARE(items.at(0).text, QStringLiteral("first"));
+    QCOMPARE(items.at(1).kind, ItemKind::image);
+    QCOMPARE(items.at(2).text, QStringLiteral("third"));
+}
+
+void LibraryStoreTest::orphanFilesOfAKilledIngestAreRemoved()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::image(encodedImage(Qt::red, "PNG")), CaptureMethod::manual);
+    const Item item = f.store->items().first();
+    const QString assets = TrovellaPaths::assets(), thumbs = TrovellaPaths::thumbs();
+    // Old files of a stored item stay.
+    QFile asset(*item.assetPath());
+    QVERIFY(asset.open(QIODevice::ReadWrite));
+    QVERIFY(asset.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    asset.close();
+    // A kill between writing the files and inserting the row, and one
+    // during an atomic write.
+    writeFile(assets + "/korphan001.png", encodedImage(Qt::blue, "PNG"), 120);
+    writeFile(thumbs + "/korphan001.jpg", "thumb", 120);
+    writeFile(assets + "/korphan002.png.Ab12Cd", "partial", 120);
+    // Too new to tell from a write under way.
+    writeFile(assets + "/kfresh0001.png", encodedImage(Qt::blue, "PNG"));
+
+    f.store->removeOrphanFiles();
+    f.ingest(ClipContent::text("after the tidy-up"));
+    QStringList expected{*item.assetName, "kfresh0001.png"};
+    expected.sort();
+    QStringList got = filesIn(assets);
+    got.sort();
+    QCOMPARE(got, expected);
+    QCOMPARE(filesIn(thumbs), QStringList{item.id + ".jpg"});
 }
 
 QTEST_MAIN(LibraryStoreTest)

@@ -84,6 +84,15 @@ void ShareDesktopTest::sharesReachTheRunningApp()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
     const QByteArray marker = "TROVELLA_HOME=" + QFile::encodeName(library);
 
+    // What a run killed before it took a share leaves behind.
+    const QString shares = runtime + QStringLiteral("/TrovellaShares");
+    QVERIFY(QDir().mkpath(shares));
+    {
+        QFile leftover(shares + QStringLiteral("/0F0F0F0F-0000-4000-8000-000000000000.trovellatext"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("shared before the app died");
+    }
+
     QProcess running;
     running.setProcessEnvironment(env);
     running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -116,6 +125,9 @@ void ShareDesktopTest::sharesReachTheRunningApp()
     }
 
     const QString database = library + "/trovella.sqlite";
+    const char *texts = "SELECT text FROM items WHERE kind = 'text'";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, texts).size(), 1, 30000);
+    QCOMPARE(query(database, texts).first().first(), QStringLiteral("shared before the app died"));
     const char *images = "SELECT method, width, height FROM items WHERE kind = 'image'";
     QTRY_COMPARE_WITH_TIMEOUT(query(database, images).size(), 1, 30000);
     QCOMPARE(query(database, images).first(), (QStringList{"manual", "40", "30"}));
@@ -123,8 +135,8 @@ void ShareDesktopTest::sharesReachTheRunningApp()
     QTRY_COMPARE_WITH_TIMEOUT(query(database, links).size(), 1, 30000);
     QCOMPARE(query(database, links).first().first(), QStringLiteral("https://example.com/shared"));
 
-    // The app leaves the hand-off files where they are.
-    QCOMPARE(QDir(runtime + "/TrovellaShares").entryList(QDir::Files).size(), 2);
+    // A committed share leaves no hand-off file behind.
+    QTRY_COMPARE(QDir(runtime + "/TrovellaShares").entryList(QDir::Files).size(), 0);
     QCOMPARE(running.state(), QProcess::Running);
 }
 

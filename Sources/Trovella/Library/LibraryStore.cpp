@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -350,6 +351,13 @@ void LibraryStore::ingest(const ClipContent &content, CaptureMethod method,
                           const std::optional<RunningApplication> &source, bool select,
                           const std::optional<QString> &title)
 {
+    enqueueIngest(content, method, source, select, title, std::nullopt);
+}
+
+void LibraryStore::enqueueIngest(const ClipContent &content, CaptureMethod method,
+                                 const std::optional<RunningApplication> &source, bool select,
+                                 const std::optional<QString> &title, const std::optional<QString> &handOff)
+{
     if (stopped_)
         return;
     std::optional<QString> sourceApp, sourceBundle;
@@ -361,21 +369,28 @@ void LibraryStore::ingest(const ClipContent &content, CaptureMethod method,
     Database *db = &db_;
     // Images are encoded on several cores at once; each still waits for its
     // turn on the ingest thread, so items are stored in the order given.
-    QFuture<std::optional<PreparedImage>> image;
+    QFuture<PreparedImage> image;
     if (content.kind() == ClipContent::Kind::image)
         image = QtConcurrent::run(&encoders_, &LibraryStore::prepareImage, content.bytes());
     QMetaObject::invokeMethod(
         workContext_,
-        [self, db, content, image, method, title, sourceApp, sourceBundle, select]() mutable {
+        [self, db, content, image, method, title, sourceApp, sourceBundle, select, handOff]() mutable {
             const IngestResult result =
                 content.kind() == ClipContent::Kind::image
                     ? ingestImage(*db, image.result(), method, title, sourceApp, sourceBundle)
                     : ingestText(*db, content, method, title, sourceApp, sourceBundle);
+            // Only now is the share safe without its file; a failure to store
+            // keeps it for the next start.
+            if (handOff && (result.item || result.refused))
+                QFile::remove(*handOff);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, result, select, method] {
-                    if (self)
-                        self->finishIngest(result, select, method);
+                [self, result, select, method, handOff] {
+                    if (!self)
+                        return;
+                    if (handOff)
+                        self->sharesInFlight_.remove(*handOff);
+                    self->finishIngest(result, select, method);
                 },
                 Qt::QueuedConnection);
         },
@@ -419,40 +434,54 @@ LibraryStore::IngestResult LibraryStore::ingestText(Database &db, const ClipCont
     return {std::nullopt, QStringLiteral("No free item identifier was found.")};
 }
 
-std::optional<LibraryStore::PreparedImage> LibraryStore::prepareImage(const QByteArray &bytes)
+LibraryStore::PreparedImage LibraryStore::prepareImage(const QByteArray &bytes)
 {
     PreparedImage image;
+    const auto refuse = [&image](const QString &why) {
+        image.refusal = why;
+        return image;
+    };
+    // Measured from the header before anything decodes or is stored: a small
+    // file can claim billions of pixels (a PNG passes through undecoded, a
+    // GIF's canvas is its logical screen).
+    if (ImageTools::exceedsDecodeLimit(ImageTools::pixelSize(bytes)))
+        return refuse(tooLargeText());
     image.gif = ImageTools::isGIF(bytes);
     if (image.gif) {
         image.stored = bytes;
     } else {
         auto png = ImageTools::png(bytes);
         if (!png)
-            return std::nullopt;
+            return refuse(corruptText());
         image.stored = std::move(*png);
     }
     image.size = ImageTools::pixelSize(image.stored);
     if (image.size.width() < 1 || image.size.height() < 1)
-        return std::nullopt;
+        return refuse(corruptText());
     image.hash = Hashing::sha256(image.stored);
     // The stored PNG holds the same upright picture as the bytes received,
     // and those decode much faster at thumbnail size (JPEG scales while decoding).
-    image.thumbnail = ImageTools::jpegThumbnail(bytes, 720, 0.82);
+    auto thumbnail = ImageTools::jpegThumbnail(bytes, 720, 0.82);
+    // The thumbnail is the one full decode: data that does not decode (a
+    // truncated PNG passes the signature test) is no image to keep.
+    if (!thumbnail)
+        return refuse(corruptText());
+    image.thumbnail = std::move(*thumbnail);
     return image;
 }
 
-LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const std::optional<PreparedImage> &image,
+LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const PreparedImage &image,
                                                      CaptureMethod method,
                                                      const std::optional<QString> &title,
                                                      const std::optional<QString> &sourceApp,
                                                      const std::optional<QString> &sourceBundle)
 {
-    if (!image)
-        return {};
-    const bool gif = image->gif;
-    const QByteArray &stored = image->stored;
-    const QSize size = image->size;
-    const QString &hash = image->hash;
+    if (image.refusal)
+        return {std::nullopt, image.refusal, true};
+    const bool gif = image.gif;
+    const QByteArray &stored = image.stored;
+    const QSize size = image.size;
+    const QString &hash = image.hash;
     if (auto existing = lookUpHash(db, hash))
         return {existing, std::nullopt};
 
@@ -474,7 +503,7 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const std::op
     item.hash = hash;
     item.ocrDone = false;
 
-    const std::optional<QByteArray> &thumbnail = image->thumbnail;
+    const QByteArray &thumbnail = image.thumbnail;
     for (int attempt = 0; attempt < idAttempts; ++attempt) {
         item.id = Item::newID();
         item.assetName = item.id + (gif ? QStringLiteral(".gif") : QStringLiteral(".png"));
@@ -484,12 +513,10 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const std::op
         try {
             TrovellaPaths::ensure();
             writeAtomically(*item.assetPath(), stored);
-            if (thumbnail) {
-                try {
-                    writeAtomically(*item.thumbPath(), *thumbnail);
-                } catch (const FileSystemError &) {
-                    // The item works without a thumbnail.
-                }
+            try {
+                writeAtomically(*item.thumbPath(), thumbnail);
+            } catch (const FileSystemError &) {
+                // The item works without a thumbnail.
             }
             if (db.insert(item))
                 return {item, std::nullopt};
@@ -546,6 +573,44 @@ void LibraryStore::finishIngest(const IngestResult &result, bool select, Capture
             followUp();
         });
     });
+}
+
+void LibraryStore::removeOrphanFiles()
+{
+    if (stopped_)
+        return;
+    Database *db = &db_;
+    // On the ingest thread, so no ingest is between writing its files and
+    // inserting its row meanwhile; the age spares another process's.
+    QMetaObject::invokeMethod(
+        workContext_,
+        [db] {
+            QSet<QString> named;
+            try {
+                for (const auto &[id, asset] : db->imageFiles()) {
+                    Item owner;
+                    owner.id = id;
+                    owner.kind = ItemKind::image;
+                    owner.assetName = asset;
+                    for (const auto &path : {owner.assetPath(), owner.thumbPath()})
+                        if (path)
+                            named.insert(*path);
+                }
+            } catch (const DBError &) {
+                return; // without the rows nothing is known to be an orphan
+            }
+            const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);
+            for (const QString &folder : {TrovellaPaths::assets(), TrovellaPaths::thumbs()}) {
+                const QFileInfoList entries =
+                    QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+                for (const QFileInfo &entry : entries) {
+                    const QString path = folder + QLatin1Char('/') + entry.fileName();
+                    if (!named.contains(path) && entry.lastModified().toUTC() < cutoff)
+                        QFile::remove(path);
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void LibraryStore::removeFiles(const Item &item)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -140,8 +141,17 @@ public:
     void showImportPanel();
     // Imports image files; rejected ones are named in one message.
     void importFiles(const QList<QUrl> &urls);
-    // Imports one share hand-off file.
+    // Imports one share hand-off file. A file in the hand-off folder is
+    // removed once its item is committed (or its content refused).
     void importShare(const QUrl &url);
+    // Imports, oldest first, the hand-off files an earlier run left behind.
+    void importLeftoverShares();
+    // Where trovella-share leaves its files: $XDG_RUNTIME_DIR/TrovellaShares,
+    // else Trovella/TrovellaShares in the user's cache folder.
+    static QString handOffFolder();
+    // Removes, on the ingest thread, files in assets and thumbs that no item
+    // names and that are older than a minute: what a killed ingest left.
+    void removeOrphanFiles();
     // Starts loading the dropped items; whether any was accepted.
     bool handleDrop(const QList<DropItem> &items);
     // The items of a drop: each URL, else the text.
@@ -178,7 +188,12 @@ private:
     struct IngestResult {
         std::optional<Item> item;
         std::optional<QString> error;
+        bool refused = false; // the content itself was refused; trying again cannot help
     };
+
+    // The file errors of imports and ingest; an empty name reads "The file".
+    static QString tooLargeText(const QString &name = {});
+    static QString corruptText(const QString &name = {});
 
     static IngestResult ingestText(Database &db, const ClipContent &content, CaptureMethod method,
                                    const std::optional<QString> &title,
@@ -191,13 +206,18 @@ private:
         bool gif = false;
         QSize size;
         QString hash;
-        std::optional<QByteArray> thumbnail;
+        QByteArray thumbnail;
+        std::optional<QString> refusal; // why the bytes are no image to keep
     };
-    static std::optional<PreparedImage> prepareImage(const QByteArray &bytes);
-    static IngestResult ingestImage(Database &db, const std::optional<PreparedImage> &image,
+    static PreparedImage prepareImage(const QByteArray &bytes);
+    static IngestResult ingestImage(Database &db, const PreparedImage &image,
                                     CaptureMethod method, const std::optional<QString> &title,
                                     const std::optional<QString> &sourceApp,
                                     const std::optional<QString> &sourceBundle);
+    // ingest; `handOff` is a share file to remove once the item is committed.
+    void enqueueIngest(const ClipContent &content, CaptureMethod method,
+                       const std::optional<RunningApplication> &source, bool select,
+                       const std::optional<QString> &title, const std::optional<QString> &handOff);
     void finishIngest(const IngestResult &result, bool select, CaptureMethod method);
     static void removeFiles(const Item &item);
     static void clearPreviewFiles();
@@ -253,5 +273,7 @@ private:
     QThreadPool encoders_;
     QThreadPool importReads_;
     QList<std::shared_ptr<PendingImport>> pendingImports_;
+    // Hand-off files being imported, so one named twice is imported once.
+    QSet<QString> sharesInFlight_;
     bool stopped_ = false;
 };

@@ -10,12 +10,14 @@
 #include "Pasteboard.h"
 #include "Workspace.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <atomic>
 
@@ -45,21 +47,28 @@ QString quoted(const QString &name)
     return QChar(0x201C) + name + QChar(0x201D);
 }
 
-// Texts of the file errors a shared item can meet.
-QString tooLargeText(const QString &name)
-{
-    return QStringLiteral("The file %1 couldn’t be opened because it is too large.").arg(quoted(name));
-}
-QString corruptText(const QString &name)
-{
-    return QStringLiteral("The file %1 couldn’t be opened because it isn’t in the correct format.").arg(quoted(name));
-}
 QString unreadableText(const QString &name, const QString &reason)
 {
     return QStringLiteral("The file %1 couldn’t be opened. %2").arg(quoted(name), reason);
 }
 
+// "The file" followed by the quoted name, when there is one.
+QString theFile(const QString &name)
+{
+    return name.isEmpty() ? QStringLiteral("The file") : QStringLiteral("The file ") + quoted(name);
+}
+
 } // namespace
+
+QString LibraryStore::tooLargeText(const QString &name)
+{
+    return theFile(name) + QStringLiteral(" couldn’t be opened because it is too large.");
+}
+
+QString LibraryStore::corruptText(const QString &name)
+{
+    return theFile(name) + QStringLiteral(" couldn’t be opened because it isn’t in the correct format.");
+}
 
 void LibraryStore::saveClipboard()
 {
@@ -146,30 +155,70 @@ void LibraryStore::importFiles(const QList<QUrl> &urls)
     });
 }
 
+QString LibraryStore::handOffFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(u'/'))
+        return QDir::cleanPath(runtime + QStringLiteral("/TrovellaShares"));
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/Trovella/TrovellaShares"));
+}
+
 void LibraryStore::importShare(const QUrl &url)
 {
-    startImport([this, url] {
+    const QString path = url.isLocalFile() ? QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()) : QString();
+    // Only the files trovella-share leaves in its own folder are ours to remove.
+    std::optional<QString> handOff;
+    if (!path.isEmpty() && QFileInfo(path).absolutePath() == handOffFolder()) {
+        if (sharesInFlight_.contains(path))
+            return; // named again while its import runs
+        sharesInFlight_.insert(path);
+        handOff = path;
+    }
+    startImport([this, url, path, handOff] {
         const QString what = QStringLiteral("read the shared item");
-        const auto failure = [this, what](const QString &error) {
-            return std::function<void()>([this, what, error] { report(what, error); });
+        const auto done = [this, handOff] {
+            if (handOff)
+                sharesInFlight_.remove(*handOff);
+        };
+        const auto failure = [this, what, done](const QString &error) {
+            return std::function<void()>([this, what, error, done] {
+                done();
+                report(what, error);
+            });
+        };
+        // A file that can never become an item is not kept for another try.
+        const auto refusal = [&](const QString &error) {
+            if (handOff)
+                QFile::remove(*handOff);
+            return failure(error);
         };
         const QString name = url.fileName();
         if (!url.isLocalFile())
             return failure(unreadableText(name, QStringLiteral("It is not a local file.")));
         // Hand-off files are regular files; anything else has no size to read.
-        OutsideFile::Result file = OutsideFile::read(url.toLocalFile(), maxShareBytes);
+        OutsideFile::Result file = OutsideFile::read(path, maxShareBytes);
         switch (file.status) {
-        case OutsideFile::Status::failed: return failure(unreadableText(name, file.error));
+        case OutsideFile::Status::failed:
+            // Gone from the hand-off folder: an import started earlier took it.
+            if (handOff && !QFileInfo::exists(*handOff))
+                return std::function<void()>(done);
+            return failure(unreadableText(name, file.error));
         case OutsideFile::Status::notRegular:
-        case OutsideFile::Status::tooLarge: return failure(tooLargeText(name));
+        case OutsideFile::Status::tooLarge: return refusal(tooLargeText(name));
         case OutsideFile::Status::ok: break;
         }
         if (file.bytes.isEmpty())
-            return failure(tooLargeText(name));
+            return refusal(tooLargeText(name));
 
-        const auto ingestShared = [this](const ClipContent &content) {
-            return std::function<void()>(
-                [this, content] { ingest(content, CaptureMethod::manual, std::nullopt, true); });
+        const auto ingestShared = [this, handOff, done](const ClipContent &content) {
+            return std::function<void()>([this, content, handOff, done] {
+                if (stopped_) {
+                    done();
+                    return;
+                }
+                enqueueIngest(content, CaptureMethod::manual, std::nullopt, true, std::nullopt, handOff);
+            });
         };
         if (url.path().endsWith(QLatin1String(".trovellaimage"))) {
             // The ingest converts and checks the bytes.
@@ -180,9 +229,27 @@ void LibraryStore::importShare(const QUrl &url)
         const QByteArray body = file.bytes.startsWith("\xEF\xBB\xBF") ? file.bytes.mid(3) : file.bytes;
         const QString text = QString::fromUtf8(body);
         if (text.toUtf8() != body)
-            return failure(corruptText(name));
+            return refusal(corruptText(name));
         // Untrimmed: a shared address followed by a line break stays text.
         return ingestShared(ClipboardReader::isSingleURL(text) ? ClipContent::link(text) : ClipContent::text(text));
+    });
+}
+
+void LibraryStore::importLeftoverShares()
+{
+    const QString folder = handOffFolder();
+    startImport([this, folder] {
+        // Finished hand-off files only: temporaries are hidden ".part" names.
+        const QFileInfoList files =
+            QDir(folder).entryInfoList({QStringLiteral("*.trovellaimage"), QStringLiteral("*.trovellatext")},
+                                       QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+        QList<QUrl> urls;
+        for (const QFileInfo &file : files)
+            urls << QUrl::fromLocalFile(folder + QLatin1Char('/') + file.fileName());
+        return std::function<void()>([this, urls] {
+            for (const QUrl &url : urls)
+                importShare(url);
+        });
     });
 }
 
