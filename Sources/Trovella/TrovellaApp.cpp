@@ -26,6 +26,7 @@
 #include "SettingsView.h"
 #include "SingleInstance.h"
 #include "SnipCropView.h"
+#include "SnipOverlay.h"
 #include "SnipService.h"
 #include "TrovellaDefaults.h"
 #include "TrovellaPaths.h"
@@ -70,6 +71,7 @@ void makeServices(AppServices &services)
     services.clipboard = new ClipboardMonitor(pasteboard, *services.library, *services.settings, *apps);
     services.snipper = new SnipService(*services.library);
     services.snipper->selectRegion = &SnipCropView::select;
+    services.snipper->selectOnScreens = &SnipOverlay::select;
     services.clipboard->setSnipService(services.snipper);
     services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db));
 

@@ -6,6 +6,7 @@
 #include "FakeActiveApplicationSource.h"
 #include "FakeScreenCapture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -87,6 +88,55 @@ private slots:
         QFile asset(*items.first().assetPath());
         QVERIFY(asset.open(QIODevice::ReadOnly));
         QCOMPARE(*rig.lib.pasteboard.data(QStringLiteral("image/png")), asset.readAll());
+    }
+
+    // Grabbing the screen itself: the window the snip came from leaves the
+    // screen before the grab and comes back after; every screen is offered.
+    void screenGrabClearsOwnWindow_data()
+    {
+        QTest::addColumn<bool>("fromOwnWindow");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("from the library window, region chosen") << true << true;
+        QTest::newRow("from the library window, cancelled") << true << false;
+        QTest::newRow("from another app") << false << true;
+    }
+    void screenGrabClearsOwnWindow()
+    {
+        QFETCH(bool, fromOwnWindow);
+        QFETCH(bool, chosen);
+        Rig rig;
+        rig.capture->setGrabsScreen(true);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (fromOwnWindow) {
+            window.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &window);
+        } else {
+            window.clearFocus();
+            QApplication::setActiveWindow(nullptr);
+        }
+        bool visibleDuringSelection = true;
+        QList<ScreenGrab> offered;
+        rig.snipper->selectOnScreens = [&](const QList<ScreenGrab> &grabs) -> std::optional<QImage> {
+            visibleDuringSelection = window.isVisible();
+            offered = grabs;
+            return chosen ? std::optional<QImage>(grabs.first().image.copy(5, 5, 20, 10)) : std::nullopt;
+        };
+        rig.snipper->snip();
+        QCOMPARE(window.isVisible(), !fromOwnWindow);
+        const QList<ScreenGrab> grabs{{QGuiApplication::primaryScreen(), filledImage(200, 100, Qt::darkCyan)},
+                                      {nullptr, filledImage(80, 60, Qt::red)}};
+        rig.capture->finishWithScreens(grabs);
+        QCOMPARE(visibleDuringSelection, !fromOwnWindow);
+        QCOMPARE(offered.size(), 2);
+        QVERIFY(window.isVisible());
+        QVERIFY(!rig.snipper->running());
+        rig.lib.settle();
+        const QList<Item> items = rig.lib.allItems();
+        QCOMPARE(items.size(), chosen ? 1 : 0);
+        if (chosen)
+            QCOMPARE(QSize(int(items.first().width), int(items.first().height)), QSize(20, 10));
     }
 
     void cancelledSelectionStoresNothing()

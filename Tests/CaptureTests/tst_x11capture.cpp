@@ -6,7 +6,7 @@
 #include "ClipboardMonitor.h"
 #include "PortalScreenCapture.h"
 #include "ScreenCapture.h"
-#include "SnipCropView.h"
+#include "SnipOverlay.h"
 #include "SnipService.h"
 #include "X11ActiveApplicationSource.h"
 #include "XFixesClipboardChangeCounter.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 
@@ -42,6 +43,29 @@ void xclipCopy(const QString &text)
                                                             ">/dev/null 2>&1"),
                                              text});
 }
+
+// A known picture over the whole screen, left alone by the window manager
+// and never active, so the snip does not clear it away.
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(QScreen *screen)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+                               | Qt::WindowDoesNotAcceptFocus)
+    {
+        const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+        image = QImage(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 32 + (y / 256) * 4));
+        image.setDevicePixelRatio(screen->devicePixelRatio());
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setGeometry(screen->geometry());
+    }
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(QPointF(0, 0), image); }
+};
 
 } // namespace
 
@@ -240,64 +264,74 @@ private slots:
         QCOMPARE(qobject_cast<X11ScreenCapture *>(capture.get()) != nullptr, !portalRoad);
     }
 
-    // A drag in the selection panel stores a crop of the expected size; Esc
-    // stores nothing; a second snip meanwhile is ignored.
+    // A drag on the overlay over the real screen stores exactly the dragged
+    // region of what the screen showed; Esc and a right click store nothing;
+    // a second snip meanwhile is ignored.
     void snip_data()
     {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("drag") << false;
-        QTest::newRow("escape") << true;
+        QTest::addColumn<QString>("finish");
+        QTest::newRow("drag") << QStringLiteral("drag");
+        QTest::newRow("escape") << QStringLiteral("escape");
+        QTest::newRow("right click") << QStringLiteral("right click");
     }
     void snip()
     {
-        QFETCH(bool, escape);
+        QFETCH(QString, finish);
+        activateTester();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        PatternWindow shown(screen);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QTest::qWait(200);
+
         TestLibrary lib;
         SnipService snipper(*lib.store, std::make_unique<X11ScreenCapture>(), nullptr, &lib.pasteboard);
-        snipper.selectRegion = &SnipCropView::select;
-        QSize expected;
-        int panels = 0;
+        snipper.selectOnScreens = &SnipOverlay::select;
+        const QPoint a = screen->geometry().topLeft() + QPoint(37, 41);
+        const QPoint b = a + QPoint(211, 97);
+        int overlays = 0;
         QTimer poll;
         poll.setInterval(100);
         connect(&poll, &QTimer::timeout, this, [&] {
-            SnipCropView *view = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && !view)
-                    view = w->findChild<SnipCropView *>();
-            if (!view || !view->window()->isActiveWindow())
+            auto *overlay = qobject_cast<SnipOverlay *>(QWidget::mouseGrabber());
+            if (!overlay || !overlay->isVisible() || QWidget::keyboardGrabber() != overlay)
                 return;
             poll.stop();
-            ++panels;
+            ++overlays;
+            QCOMPARE(overlay->geometry(), screen->geometry());
             snipper.snip();  // ignored: one snip at a time
-            if (escape) {
-                QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-                return;
-            }
-            const QPoint a = view->mapToGlobal(QPoint(20, 30));
-            const QPoint b = view->mapToGlobal(QPoint(220, 130));
-            const QSize image = QGuiApplication::primaryScreen()->geometry().size()
-                                * QGuiApplication::primaryScreen()->devicePixelRatio();
-            expected = SnipCropView::pixelRect(QRectF(20, 30, 200, 100), QSizeF(view->size()), image).size();
-            QProcess::startDetached(
-                QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()), QStringLiteral("mousedown"),
-                 QStringLiteral("1"), QStringLiteral("mousemove"), QString::number((a.x() + b.x()) / 2),
-                 QString::number((a.y() + b.y()) / 2), QStringLiteral("mousemove"), QString::number(b.x()),
-                 QString::number(b.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
+            const auto at = [](const QPoint &p) { return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}; };
+            QStringList args = at(a);
+            if (finish == u"escape")
+                args = {QStringLiteral("key"), QStringLiteral("Escape")};
+            else if (finish == u"right click")
+                args << QStringLiteral("click") << QStringLiteral("3");
+            else
+                args << QStringLiteral("mousedown") << QStringLiteral("1") << at((a + b) / 2) << at(b)
+                     << QStringLiteral("mouseup") << QStringLiteral("1");
+            QProcess::startDetached(QStringLiteral("xdotool"), args);
         });
         poll.start();
         snipper.snip();
         QTRY_VERIFY_WITH_TIMEOUT(!snipper.running(), 20000);
-        QCOMPARE(panels, 1);
+        QCOMPARE(overlays, 1);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<SnipOverlay *>(w))
+                QVERIFY(!w->isVisible());
         lib.settle();
         const QList<Item> items = lib.allItems();
-        if (escape) {
+        if (finish != u"drag") {
             QVERIFY(items.isEmpty());
             return;
         }
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().method, CaptureMethod::snip);
-        QCOMPARE(QSize(int(items.first().width), int(items.first().height)), expected);
         QCOMPARE(lib.store->selectedID(), items.first().id);
+        const QImage stored = QImage(*items.first().assetPath()).convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect dragged(((a - screen->geometry().topLeft()) * ratio), QSize(b.x() - a.x(), b.y() - a.y()) * ratio);
+        QCOMPARE(stored.size(), dragged.size());
+        QCOMPARE(stored, shown.image.copy(dragged));
     }
 };
 

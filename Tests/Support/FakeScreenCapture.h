@@ -14,6 +14,9 @@ public:
     int starts() const { return starts_; }
 
     void finishWithImage(const QImage &image, QScreen *screen = nullptr) { emit screenGrabbed(image, screen); }
+    void finishWithScreens(const QList<ScreenGrab> &grabs) { emit screensGrabbed(grabs); }
+    bool grabsScreen() const override { return grabs_; }
+    void setGrabsScreen(bool grabs) { grabs_ = grabs; }
     void finishWithFile(const QString &path) { emit fileWritten(path); }
     void cancel() { emit cancelled(); }
     void fail(const QString &description, bool declined) { emit failed(description, declined); }
@@ -21,4 +24,5 @@ public:
 
 private:
     int starts_ = 0;
+    bool grabs_ = false;
 };

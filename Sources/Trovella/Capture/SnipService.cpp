@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QImageWriter>
 #include <QMimeData>
 
@@ -36,7 +37,12 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
         apps_ = ownApps_.get();
     }
 
-    connect(capture_.get(), &ScreenCapture::screenGrabbed, this, &SnipService::cropAndStore);
+    connect(capture_.get(), &ScreenCapture::screenGrabbed, this, [this](const QImage &image, QScreen *screen) {
+        storeCropped(selectRegion ? selectRegion(image, screen) : std::nullopt);
+    });
+    connect(capture_.get(), &ScreenCapture::screensGrabbed, this, [this](const QList<ScreenGrab> &grabs) {
+        storeCropped(selectOnScreens ? selectOnScreens(grabs) : std::nullopt);
+    });
     connect(capture_.get(), &ScreenCapture::fileWritten, this, [this](const QString &path) { finish(path); });
     connect(capture_.get(), &ScreenCapture::cancelled, this, [this] { finish(std::nullopt); });
     connect(capture_.get(), &ScreenCapture::failed, this, [this](const QString &description, bool declined) {
@@ -84,11 +90,35 @@ void SnipService::snip()
     startedInFront_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     clipboardBefore_ = pasteboard_.changeCount();
     setRunning(true);
+    if (capture_->grabsScreen())
+        clearOwnWindow();
     capture_->start();
+}
+
+void SnipService::clearOwnWindow()
+{
+    // Only the window the snip came from: one merely open behind another
+    // app is part of the screen the user wants.
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window || !window->isVisible() || window->type() == Qt::Popup)
+        return;
+    hiddenWindow_ = window;
+    window->hide();
+}
+
+void SnipService::restoreOwnWindow()
+{
+    if (QWindow *window = hiddenWindow_.data()) {
+        hiddenWindow_.clear();
+        window->show();
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 void SnipService::close()
 {
+    restoreOwnWindow();
     pickerSource_.reset();
     setRunning(false);
 }
@@ -102,9 +132,8 @@ void SnipService::store(const QByteArray &data, bool ownClipboard)
     library_.ingest(ClipContent::image(data), CaptureMethod::snip, pickerSource_, true);
 }
 
-void SnipService::cropAndStore(const QImage &image, QScreen *screen)
+void SnipService::storeCropped(const std::optional<QImage> &cropped)
 {
-    const std::optional<QImage> cropped = selectRegion ? selectRegion(image, screen) : std::nullopt;
     if (cropped && !cropped->isNull()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -123,6 +152,7 @@ void SnipService::finish(const std::optional<QString> &file)
 {
     if (file)
         pendingFile_ = *file;
+    restoreOwnWindow();
     setRunning(false);
 
     QByteArray data;

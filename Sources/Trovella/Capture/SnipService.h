@@ -3,8 +3,11 @@
 #include "RunningApplication.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -15,10 +18,11 @@ class LibraryStore;
 class Pasteboard;
 class QScreen;
 class ScreenCapture;
+struct ScreenGrab;
 
 // Takes one region snip of the screen and hands the picture to the library
-// as a selected snip. X11: the screen under the pointer is grabbed and the
-// region chosen in the crop panel. Wayland: the desktop's screenshot portal
+// as a selected snip. X11: every screen is grabbed and the region chosen on
+// a full-screen overlay per screen. Wayland: the desktop's screenshot portal
 // chooses the region and writes a file. Either way the picture ends on the
 // clipboard as our own write. Main thread only; one snip at a time.
 class SnipService : public QObject {
@@ -40,9 +44,12 @@ public:
     // crop panel makes it active while the region is chosen.
     bool startedInFront() const { return startedInFront_; }
 
-    // The region step over a grabbed screen (the app sets the crop panel);
-    // without one a grabbed screen stores nothing.
+    // The region step over a grabbed display (the app sets the crop panel);
+    // without one a grabbed display stores nothing.
     std::function<std::optional<QImage>(const QImage &, QScreen *)> selectRegion;
+    // The region step over every grabbed screen (the app sets the overlays);
+    // without one the grabs store nothing.
+    std::function<std::optional<QImage>(const QList<ScreenGrab> &)> selectOnScreens;
 
     // The message shown when the desktop refuses screen capture.
     static QString declinedMessage();
@@ -52,7 +59,10 @@ signals:
 
 private:
     void setRunning(bool running);
-    void cropAndStore(const QImage &image, QScreen *screen);
+    void storeCropped(const std::optional<QImage> &cropped);
+    // The window the snip came from leaves the screen until the snip ends.
+    void clearOwnWindow();
+    void restoreOwnWindow();
     void finish(const std::optional<QString> &file);
     void report(const QString &description, bool declined);
     void close();
@@ -69,6 +79,7 @@ private:
     bool running_ = false;
     bool startedInFront_ = false;
     qint64 clipboardBefore_ = 0;
+    QPointer<QWindow> hiddenWindow_;
     // A file the desktop wrote for the running snip, removed on every road.
     QString pendingFile_;
 };

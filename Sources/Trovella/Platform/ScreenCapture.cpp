@@ -1,7 +1,6 @@
 #include "ScreenCapture.h"
 #include "PortalScreenCapture.h"
 
-#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -36,23 +36,25 @@ std::unique_ptr<ScreenCapture> ScreenCapture::create(QObject *parent)
 
 void X11ScreenCapture::start()
 {
-    // Later, so the caller (a hot-key handler, a menu) has returned before
-    // the selection panel runs its modal loop, and a menu or panel closed
-    // for the snip has left the screen before it is grabbed.
+    // Later, so the caller (a hot-key handler, a menu) has returned and a
+    // menu or window closed for the snip has left the screen.
     QTimer::singleShot(150, this, [this] {
-        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (!screen) {
+        QList<ScreenGrab> grabs;
+        for (QScreen *screen : QGuiApplication::screens()) {
+            // Physical pixels, carrying the screen's device pixel ratio.
+            const QImage image = screen->grabWindow(0).toImage();
+            if (!image.isNull())
+                grabs.append({screen, image});
+        }
+        if (QGuiApplication::screens().isEmpty()) {
             emit failed(QStringLiteral("No screen is available."), false);
             return;
         }
-        const QImage image = screen->grabWindow(0).toImage();
-        if (image.isNull()) {
+        if (grabs.isEmpty()) {
             emit failed(QStringLiteral("The screen could not be read."), false);
             return;
         }
-        emit screenGrabbed(image, screen);
+        emit screensGrabbed(grabs);
     });
 }
 

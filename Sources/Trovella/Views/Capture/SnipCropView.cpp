@@ -84,22 +84,27 @@ std::optional<QImage> SnipCropView::select(const QImage &image, QScreen *screen)
     return image.copy(r);
 }
 
+void SnipCropView::drawSelection(QPainter &p, const QRectF &bounds, const QRectF &selection)
+{
+    if (selection.isEmpty())
+        return;
+    QPainterPath dim;
+    dim.setFillRule(Qt::OddEvenFill);
+    dim.addRect(bounds);
+    dim.addRect(selection);
+    p.fillPath(dim, QColor(0, 0, 0, 102));
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(selection);
+}
+
 void SnipCropView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawPixmap(rect(), shown_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (selection_.isEmpty())
-        return;
-    QPainterPath dim;
-    dim.setFillRule(Qt::OddEvenFill);
-    dim.addRect(QRectF(rect()));
-    dim.addRect(selection_);
-    p.fillPath(dim, QColor(0, 0, 0, 102));
-    p.setPen(QPen(Qt::white, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(selection_);
+    drawSelection(p, QRectF(rect()), selection_);
 }
 
 void SnipCropView::dragTo(const QPointF &point)

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QPainter;
 class QScreen;
 
 // Shows a captured screen, scaled to fit, and lets the user drag the region
@@ -29,6 +30,9 @@ public:
     // A selection in view coordinates as whole pixels of the full image,
     // clipped to the image.
     static QRect pixelRect(const QRectF &selection, const QSizeF &viewSize, const QSize &pixels);
+
+    // Dims bounds outside a non-empty selection and outlines it.
+    static void drawSelection(QPainter &p, const QRectF &bounds, const QRectF &selection);
 
     QRectF selection() const { return selection_; }
 
