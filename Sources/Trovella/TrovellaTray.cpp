@@ -2,7 +2,7 @@
 
 #include "AppCommands.h"
 #include "AppServices.h"
-#include "Appearance.h"
+#include "AccentColors.h"
 #include "CaptureSettings.h"
 #include "LibraryStore.h"
 #include "LibraryWindow.h"
@@ -39,9 +39,9 @@ TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(par
     CaptureSettings *settings = services_.settings;
     for (auto changed : {&CaptureSettings::pausedChanged, &CaptureSettings::captureImagesChanged,
                          &CaptureSettings::captureLinksChanged, &CaptureSettings::captureTextChanged,
-                         &CaptureSettings::snipShortcutChanged, &CaptureSettings::quickShortcutChanged})
+                         &CaptureSettings::snipShortcutChanged, &CaptureSettings::quickShortcutChanged,
+                         &CaptureSettings::accentChanged})
         connect(settings, changed, this, &TrovellaTray::refresh);
-    connect(&Appearance::shared(), &Appearance::changed, this, &TrovellaTray::refresh);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_ = new QSystemTrayIcon(this);
@@ -89,6 +89,13 @@ QStringList TrovellaTray::titles() const
     return titles;
 }
 
+QColor TrovellaTray::markColor(AccentChoice accent)
+{
+    // Panels do not tint their icons and may be light or dark whatever the
+    // app's appearance: the accent's light tone reads on both.
+    return accentColors(accent).resolve(ColorScheme::light);
+}
+
 QIcon TrovellaTray::mark(bool paused, const QColor &color, qreal devicePixelRatio)
 {
     const int side = qRound(18 * devicePixelRatio);
@@ -120,8 +127,7 @@ void TrovellaTray::refresh()
     quick_->setText(QStringLiteral("Quick Search  ") + settings->quickShortcut().display());
     pause_->setChecked(settings->paused());
     if (icon_) {
-        icon_->setIcon(mark(settings->paused(), Appearance::primary(Appearance::shared().scheme()),
-                            qApp->devicePixelRatio()));
+        icon_->setIcon(mark(settings->paused(), markColor(settings->accent()), qApp->devicePixelRatio()));
         icon_->setToolTip(accessibleLabel());
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccentColors.h"
+
 #include <QIcon>
 #include <QObject>
 
@@ -26,6 +28,8 @@ public:
     QString accessibleLabel() const;
     bool paused() const;
 
+    // The colour of the mark: the same on a light and on a dark panel.
+    static QColor markColor(AccentChoice accent);
     // The 18 × 18 mark in `color`, at opacity 0.6 while paused.
     static QIcon mark(bool paused, const QColor &color, qreal devicePixelRatio = 1.0);
 

@@ -1,6 +1,7 @@
 // The start-up: services created and started in order on a temporary
 // library, and the exit with status 1 when the library cannot be opened.
 
+#include "AccentColors.h"
 #include "AppServices.h"
 #include "Appearance.h"
 #include "CaptureSettings.h"
@@ -114,6 +115,14 @@ void StartupTest::trayMenuFollowsTheSettings()
     QCOMPARE(tray.titles().first(), QStringLiteral("Clipboard capture paused. Snips still save."));
     QCOMPARE(tray.accessibleLabel(), QStringLiteral("Trovella, clipboard capture paused"));
     services.settings->setPaused(false);
+
+    // The mark reads on light and dark panels alike, whatever the app's appearance.
+    for (AccentChoice accent : {AccentChoice::terracotta, AccentChoice::blue}) {
+        const QColor color = TrovellaTray::markColor(accent);
+        QCOMPARE(color, accentColors(accent).resolve(ColorScheme::light));
+        const auto luminance = [](const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+        QVERIFY(luminance(color) > 0.08 && luminance(color) < 0.5);
+    }
 
     // The paused mark is the same shape at 0.6 opacity.
     const QImage full = TrovellaTray::mark(false, Qt::black).pixmap(18, 18).toImage();

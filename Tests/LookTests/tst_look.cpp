@@ -6,6 +6,8 @@
 #include "LibraryButtonStyle.h"
 #include "LibraryPalette.h"
 #include "PortalAppearanceSource.h"
+#include "ToneLabel.h"
+#include "TrovellaFont.h"
 #include "TrovellaTheme.h"
 
 #include <QApplication>
@@ -331,6 +333,38 @@ private slots:
         QCOMPARE(longKey.height(), 19);
         layout->removeWidget(&longKey);
         longKey.setParent(nullptr);
+    }
+
+    // Line breaks count as lines: a text of many short lines is cut too.
+    void clampCountsLineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("shownLines");
+        QTest::addColumn<bool>("cut");
+        const auto numbered = [](int n, const QString &sep) {
+            QStringList l;
+            for (int i = 1; i <= n; ++i)
+                l << QStringLiteral("line %1").arg(i);
+            return l.join(sep);
+        };
+        QTest::newRow("20 lines cut at 14") << numbered(20, QStringLiteral("\n")) << 14 << 14 << true;
+        QTest::newRow("CR LF lines cut at 3") << numbered(5, QStringLiteral("\r\n")) << 3 << 3 << true;
+        QTest::newRow("exactly 3 lines kept") << numbered(3, QStringLiteral("\n")) << 3 << 3 << false;
+        QTest::newRow("one short line kept") << QStringLiteral("short") << 3 << 1 << false;
+    }
+    void clampCountsLineBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(int, shownLines);
+        QFETCH(bool, cut);
+        const QFont font = TrovellaFont::system(13);
+        const QString shown = ToneLabel::clamp(text, font, 300, lines);
+        QCOMPARE(shown.count(u'\n') + 1, shownLines);
+        QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
+        if (!cut)
+            QCOMPARE(shown, text);
     }
 
 private:

@@ -286,6 +286,66 @@ private slots:
         QCOMPARE(items->x(), primary->width() + 12);
     }
 
+    // A text without break opportunities wraps inside the column: the
+    // header's close button and the actions stay on screen.
+    void longLinkStaysInItsColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrowest column") << 260;
+        QTest::newRow("usual column") << 310;
+    }
+    void longLinkStaysInItsColumn()
+    {
+        QFETCH(int, width);
+        InspectorFixture x(ItemKind::link);
+        Item item = x.item;
+        item.text = QStringLiteral("https://www.example.org/a/very/long/path/that/keeps/going/and/going/index.html"
+                                   "?query=some+search+terms&utm_source=newsletter&utm_medium=email#section-42");
+        item.sourceApp = QStringLiteral("AnApplicationWhoseNameIsOneVeryLongWordWithoutAnyBreaks");
+        item.aiDescription = QStringLiteral("See ") + item.text;
+        InspectorView inspector(*x.f.store, item, {}, {});
+        inspector.resize(width, 900);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QCoreApplication::processEvents();
+        const int inside = inspector.viewport()->width();
+        QVERIFY2(inspector.widget()->width() <= inside, qPrintable(QString::number(inspector.widget()->width())));
+        for (QWidget *w : inspector.widget()->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(&inspector))
+                continue;
+            const int right = w->mapTo(inspector.viewport(), QPoint(w->width(), 0)).x();
+            QVERIFY2(right <= inside, qPrintable(w->metaObject()->className() + QStringLiteral(" ends at ")
+                                                 + QString::number(right)));
+        }
+        // The link reads whole, only broken into lines.
+        QStringList texts = labelTexts(inspector);
+        QVERIFY(texts.contains(item.text));
+        for (const ToneLabel *label : inspector.findChildren<ToneLabel *>())
+            if (label->fullText() == item.text) {
+                QVERIFY(label->height() > 2 * label->fontMetrics().height());
+                QCOMPARE(QString(label->text()).remove(QChar(0x200B)), item.text);
+            }
+    }
+
+    void copyDoesNotMoveOpen()
+    {
+        InspectorFixture x(ItemKind::link);
+        InspectorView inspector(*x.f.store, x.item, {}, {});
+        inspector.resize(310, 800);
+        inspector.show();
+        QCoreApplication::processEvents();
+        LibraryButton *open = nullptr;
+        for (LibraryButton *button : inspector.findChildren<LibraryButton *>())
+            if (button->text() == u"Open")
+                open = button;
+        QVERIFY(open);
+        const QPoint before = open->mapTo(&inspector, QPoint(0, 0));
+        inspector.copyButton()->click();
+        QVERIFY(inspector.copied());
+        QCoreApplication::processEvents();
+        QCOMPARE(open->mapTo(&inspector, QPoint(0, 0)), before);
+    }
+
     void copyConfirmationEndsByItself()
     {
         InspectorFixture x(ItemKind::text);
@@ -299,10 +359,12 @@ private slots:
         inspector.show();
         QCoreApplication::processEvents();
         QCOMPARE(inspector.copyButton()->width(), inspector.copyButton()->sizeHint().width());
+        const int copiedWidth = inspector.copyButton()->width();
         QTRY_VERIFY_WITH_TIMEOUT(!inspector.copied(), 5000);
         QCOMPARE(inspector.copyButton()->text(), QStringLiteral("Copy"));
         QCoreApplication::processEvents();
-        QCOMPARE(inspector.copyButton()->width(), inspector.copyButton()->sizeHint().width());
+        // "Copy" keeps the room of "Copied", so nothing beside it moves.
+        QCOMPARE(inspector.copyButton()->width(), copiedWidth);
 
         // An image whose file is gone cannot be copied: no confirmation.
         Item missing = fixtureItem(ItemKind::image, QStringLiteral("gone"), 1);

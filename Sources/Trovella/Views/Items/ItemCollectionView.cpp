@@ -36,6 +36,9 @@ ItemCollectionView::ItemCollectionView(LibraryStore &library, Action onPreview, 
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
 
+    // Cards paint their colours for the appearance of the moment: all again on a change.
+    connect(&Appearance::shared(), &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
+
     model_->setItems(library_.items());
     connect(&library_, &LibraryStore::itemsChanged, this, [this] { model_->setItems(library_.items()); });
     connect(&library_, &LibraryStore::selectedIDChanged, this, [this] {

@@ -1,6 +1,7 @@
 #include "InspectorView.h"
 
 #include "ActionsBar.h"
+#include "AdaptivePalette.h"
 #include "AnimatedImage.h"
 #include "BusyIndicator.h"
 #include "CaptureDate.h"
@@ -42,10 +43,7 @@ void makePlain(QPlainTextEdit *editor, const std::optional<AdaptiveColor> &backg
 {
     editor->setFrameShape(QFrame::NoFrame);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette p = editor->palette();
-    p.setColor(QPalette::Base, background ? background->current() : QColor(Qt::transparent));
-    p.setColor(QPalette::PlaceholderText, LibraryPalette::muted.current());
-    editor->setPalette(p);
+    AdaptivePalette::bind(editor, {{QPalette::Base, background}, {QPalette::PlaceholderText, LibraryPalette::muted}});
 }
 
 // The editor's text as typed: toPlainText() would turn no-break spaces into
@@ -219,6 +217,12 @@ InspectorView::InspectorView(LibraryStore &library, const Item &item, Action onC
     // Actions.
     copyButton_ = new LibraryButton(QStringLiteral("Copy"), TrovellaIcon::copy, 16, LibraryButtonStyle(true, true));
     connect(copyButton_, &QAbstractButton::clicked, this, &InspectorView::copy);
+    // Room for "Copied" from the start, so the buttons beside it stay put.
+    copyButton_->setText(QStringLiteral("Copied"));
+    copyButton_->setTrovellaIcon(TrovellaIcon::check, 16);
+    copyButton_->setMinimumWidth(copyButton_->sizeHint().width());
+    copyButton_->setText(QStringLiteral("Copy"));
+    copyButton_->setTrovellaIcon(TrovellaIcon::copy, 16);
     QList<QWidget *> primary{copyButton_};
     if (item_.kind != ItemKind::text) {
         auto *open = new LibraryButton(QStringLiteral("Open"), TrovellaIcon::arrowSquareOut, 16,
@@ -436,6 +440,7 @@ void InspectorView::refreshDetails()
     for (const auto &[name, value] : details(item_)) {
         auto *key = new ToneLabel(name, Tone::secondary, font);
         auto *text = new ToneLabel(value, Tone::primary, font);
+        text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         detailsGrid_->addWidget(key, row, 0, Qt::AlignLeft | Qt::AlignBaseline);
         detailsGrid_->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignBaseline);

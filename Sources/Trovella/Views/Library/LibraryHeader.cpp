@@ -5,6 +5,7 @@
 #include "Divider.h"
 #include "FittedTitle.h"
 #include "IconButton.h"
+#include "AdaptivePalette.h"
 #include "KeyHint.h"
 #include "LibraryButtonStyle.h"
 #include "LibraryPalette.h"
@@ -202,7 +203,9 @@ QWidget *LibraryHeader::makeSearchField()
     box->edit = search_;
     search_->setFrame(false);
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // A palette rather than a style sheet: a styled widget keeps the
+    // palette it had when the appearance changes.
+    AdaptivePalette::bind(search_, {{QPalette::Base, std::nullopt}, {QPalette::PlaceholderText, LibraryPalette::muted}});
     search_->setFont(TrovellaFont::system(13));
     search_->setPlaceholderText(QStringLiteral("Search library"));
     search_->setAccessibleName(QStringLiteral("Search"));
@@ -223,7 +226,7 @@ QWidget *LibraryHeader::makeSearchField()
     row->addWidget(clear_);
 
     // The find shortcut; Ctrl+F here, where the app's menus use Ctrl.
-    findHint_ = new KeyHint(QStringLiteral("Ctrl+F"), box);
+    findHint_ = new KeyHint(QStringLiteral("Ctrl+F"), box, true);
     row->addWidget(findHint_);
     return box;
 }

@@ -217,6 +217,7 @@ QWidget *SidebarView::makeFooter()
     stack->setSpacing(10);
 
     quickHint_ = new KeyHint(settings_.quickShortcut().display());
+    quickHint_->setMuted(true);
     auto *quick = new FooterButton(
         [](QPainter &p, const QRectF &r, const QColor &c) { paintIcon(p, TrovellaIcon::magnifyingGlass, r, c); },
         QStringLiteral("Quick Search"), quickHint_, footer);
@@ -226,7 +227,7 @@ QWidget *SidebarView::makeFooter()
     // The settings shortcut as this desktop writes it.
     auto *settingsLink = new FooterButton(
         [](QPainter &p, const QRectF &r, const QColor &c) { SystemSymbol::paint(QStringLiteral("gearshape"), p, r, c); },
-        QStringLiteral("Settings"), new KeyHint(QStringLiteral("Ctrl+,")), footer);
+        QStringLiteral("Settings"), new KeyHint(QStringLiteral("Ctrl+,"), nullptr, true), footer);
     connect(settingsLink, &QAbstractButton::clicked, this, [] {
         if (AppServices::shared().openSettingsWindow)
             AppServices::shared().openSettingsWindow();

@@ -14,7 +14,7 @@ constexpr int keyPadding = 5;
 constexpr qreal keyRadius = 5;
 } // namespace
 
-KeyHint::KeyHint(const QString &keys, QWidget *parent) : QWidget(parent), keys_(keys)
+KeyHint::KeyHint(const QString &keys, QWidget *parent, bool muted) : QWidget(parent), keys_(keys), muted_(muted)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedHeight(keyHeight);
@@ -52,8 +52,20 @@ void KeyHint::paint(QPainter &painter, const QRectF &rect, const QString &keys, 
     painter.restore();
 }
 
+void KeyHint::setMuted(bool muted)
+{
+    muted_ = muted;
+    update();
+}
+
+QColor KeyHint::keyColor() const
+{
+    const Look look = Look::of(this);
+    return muted_ ? look.resolve(LibraryPalette::muted) : look.primary();
+}
+
 void KeyHint::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paint(painter, rect(), keys_, Look::of(this).primary());
+    paint(painter, rect(), keys_, keyColor());
 }

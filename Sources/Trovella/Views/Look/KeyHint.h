@@ -3,11 +3,17 @@
 #include <QWidget>
 
 // A small key cap showing a shortcut's keys verbatim. Keeps its natural
-// width (never truncates or wraps); always 19 pixels high.
+// width (never truncates or wraps); always 19 pixels high. Drawn in the
+// primary text colour, or in the muted one where its row is muted.
 class KeyHint : public QWidget {
     Q_OBJECT
 public:
-    explicit KeyHint(const QString &keys, QWidget *parent = nullptr);
+    explicit KeyHint(const QString &keys, QWidget *parent = nullptr, bool muted = false);
+
+    bool muted() const { return muted_; }
+    void setMuted(bool muted);
+    // The colour the cap draws its keys in.
+    QColor keyColor() const;
 
     QString keys() const { return keys_; }
     void setKeys(const QString &keys);
@@ -23,4 +29,5 @@ protected:
 
 private:
     QString keys_;
+    bool muted_ = false;
 };

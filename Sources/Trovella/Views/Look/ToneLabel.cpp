@@ -2,9 +2,18 @@
 
 #include "LibraryPalette.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTextLayout>
+
+namespace {
+constexpr QChar breakMark(0x200B);
+}
 
 QColor toneColor(Tone tone, const Look &look)
 {
@@ -75,17 +84,22 @@ void ToneLabel::setMaxLines(int lines)
 void ToneLabel::setText(const QString &text)
 {
     full_ = text;
-    if (maxLines_ > 0)
+    if (wordWrap() && width() > 0)
         applyClamp();
     else
         QLabel::setText(text);
 }
 
-QString ToneLabel::clamp(const QString &text, const QFont &font, int width, int lines)
+QString ToneLabel::clamp(const QString &input, const QFont &font, int width, int lines)
 {
     if (lines <= 0 || width <= 0)
-        return text;
-    QTextLayout layout(text, font);
+        return input;
+    QString text = input;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A plain layout runs "\n" into the line; a line separator breaks it.
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -104,29 +118,76 @@ QString ToneLabel::clamp(const QString &text, const QFont &font, int width, int 
     }
     layout.endLayout();
     if (!more)
-        return text;
-    const QString last = text.mid(lastStart).simplified();
+        return input;
+    // The last line's own paragraph, elided; a later paragraph only shows as "…".
+    QString last = text.mid(lastStart);
+    if (const qsizetype end = last.indexOf(QLatin1Char('\n')); end >= 0)
+        last = last.left(end);
     return text.left(lastStart)
-           + QFontMetricsF(font).elidedText(last + QChar(0x2026), Qt::ElideRight, width);
+           + QFontMetricsF(font).elidedText(last.simplified() + QChar(0x2026), Qt::ElideRight, width);
+}
+
+QString ToneLabel::breakAnywhere(const QString &text, const QFont &font, int width)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<qsizetype> breaks;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const qsizetype start = line.textStart();
+        if (start > 0 && !laid.at(start - 1).isSpace() && laid.at(start - 1) != breakMark)
+            breaks << start;
+    }
+    layout.endLayout();
+    QString result = text;
+    for (auto it = breaks.crbegin(); it != breaks.crend(); ++it)
+        result.insert(*it, breakMark);
+    return result;
+}
+
+QString ToneLabel::shownText(int width) const
+{
+    const QString clamped = maxLines_ > 0 ? clamp(full_, font(), width, maxLines_) : full_;
+    return breakAnywhere(clamped, font(), width);
 }
 
 QSize ToneLabel::sizeHint() const
 {
-    if (maxLines_ <= 0)
+    if (!wordWrap())
         return QLabel::sizeHint();
     const QSize hint = QLabel::sizeHint();
+    if (maxLines_ <= 0)
+        return hint;
     const int lineHeight = qCeil(QFontMetricsF(font()).lineSpacing());
     return QSize(hint.width(), qMin(hint.height(), lineHeight * maxLines_ + 2));
 }
 
+QSize ToneLabel::minimumSizeHint() const
+{
+    if (!wordWrap())
+        return QLabel::minimumSizeHint();
+    // Any width will do: a long word breaks where the line ends.
+    const QMargins m = contentsMargins();
+    return QSize(m.left() + m.right() + QFontMetrics(font()).averageCharWidth(),
+                 QLabel::minimumSizeHint().height());
+}
+
 int ToneLabel::heightForWidth(int width) const
 {
-    if (maxLines_ <= 0)
+    if (!wordWrap())
         return QLabel::heightForWidth(width);
-    const QString shown = clamp(full_, font(), width, maxLines_);
-    const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, width, 100000),
-                                                          Qt::TextWordWrap | Qt::TextWrapAnywhere, shown);
-    return bounds.height();
+    const QMargins m = contentsMargins();
+    const int inner = qMax(1, width - m.left() - m.right());
+    const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, inner, 100000),
+                                                          Qt::TextWordWrap | Qt::TextWrapAnywhere, shownText(inner));
+    return bounds.height() + m.top() + m.bottom();
 }
 
 void ToneLabel::resizeEvent(QResizeEvent *event)
@@ -137,9 +198,39 @@ void ToneLabel::resizeEvent(QResizeEvent *event)
 
 void ToneLabel::applyClamp()
 {
-    if (maxLines_ <= 0)
+    if (!wordWrap())
         return;
-    const QString shown = clamp(full_, font(), width(), maxLines_);
+    const QString shown = shownText(contentsRect().width());
     if (text() != shown)
         QLabel::setText(shown);
+}
+
+QString ToneLabel::copyableSelection() const
+{
+    return selectedText().remove(breakMark);
+}
+
+void ToneLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy && hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(copyableSelection());
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ToneLabel::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    QAction *copy = menu.addAction(QStringLiteral("Copy"));
+    copy->setEnabled(hasSelectedText());
+    connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(copyableSelection()); });
+    connect(menu.addAction(QStringLiteral("Select All")), &QAction::triggered, this,
+            [this] { setSelection(0, int(text().size())); });
+    menu.exec(event->globalPos());
 }

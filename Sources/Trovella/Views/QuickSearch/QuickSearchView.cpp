@@ -1,5 +1,6 @@
 #include "QuickSearchView.h"
 
+#include "AdaptivePalette.h"
 #include "AppServices.h"
 #include "Appearance.h"
 #include "Divider.h"
@@ -181,12 +182,7 @@ QuickSearchView::QuickSearchView(QuickSearchModel &model, Action onCopy, Action 
     field_->setAccessibleName(QStringLiteral("Search Trovella"));
     field_->setFont(TrovellaFont::system(22, QFont::Medium));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    {
-        QPalette p = field_->palette();
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::PlaceholderText, LibraryPalette::muted.current());
-        field_->setPalette(p);
-    }
+    AdaptivePalette::bind(field_, {{QPalette::Base, std::nullopt}, {QPalette::PlaceholderText, LibraryPalette::muted}});
     header->addWidget(field_, 1);
     clear_ = new QToolButton(this);
     clear_->setAutoRaise(true);
