@@ -316,6 +316,19 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
+    // A muted key cap draws in the muted colour of the appearance in use.
+    void keyHintTones()
+    {
+        KeyHint plain(QStringLiteral("Ctrl+F"));
+        KeyHint muted(QStringLiteral("Ctrl+F"), nullptr, true);
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Appearance::shared().setForcedScheme(scheme);
+            QCOMPARE(plain.keyColor(), Appearance::primary(scheme));
+            QCOMPARE(muted.keyColor(), LibraryPalette::muted.resolve(scheme));
+        }
+        Appearance::shared().setForcedScheme(std::nullopt);
+    }
+
     void keyHintKeepsItsWidth()
     {
         KeyHint shortKey(QStringLiteral("K"));

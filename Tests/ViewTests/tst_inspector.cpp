@@ -1,9 +1,11 @@
 #include "ViewFixture.h"
 
+#include "Appearance.h"
 #include "InspectorView.h"
 #include "ItemGrid.h"
 #include "ItemListModel.h"
 #include "LibraryButtonStyle.h"
+#include "LibraryPalette.h"
 #include "ToneLabel.h"
 
 #include <QScrollBar>
@@ -325,6 +327,25 @@ private slots:
                 QVERIFY(label->height() > 2 * label->fontMetrics().height());
                 QCOMPARE(QString(label->text()).remove(QChar(0x200B)), item.text);
             }
+    }
+
+    // Open while the appearance turns dark: the note field follows at once.
+    void noteFieldFollowsTheAppearance()
+    {
+        InspectorFixture x(ItemKind::text);
+        Appearance::shared().setForcedScheme(ColorScheme::light);
+        InspectorView inspector(*x.f.store, x.item, {}, {});
+        inspector.show();
+        QPlainTextEdit *note = inspector.noteEditor();
+        QCOMPARE(note->palette().color(QPalette::Base), LibraryPalette::surface.resolve(ColorScheme::light));
+        Appearance::shared().setForcedScheme(ColorScheme::dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(note->palette().color(QPalette::Base), LibraryPalette::surface.resolve(ColorScheme::dark));
+        QCOMPARE(note->palette().color(QPalette::PlaceholderText), LibraryPalette::muted.resolve(ColorScheme::dark));
+        QCOMPARE(note->palette().color(QPalette::Text), Appearance::primary(ColorScheme::dark));
+        Appearance::shared().setForcedScheme(std::nullopt);
+        QCoreApplication::processEvents();
+        QCOMPARE(note->palette().color(QPalette::Base), LibraryPalette::surface.resolve(Appearance::shared().scheme()));
     }
 
     void copyDoesNotMoveOpen()

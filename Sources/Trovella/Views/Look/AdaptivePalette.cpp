@@ -32,17 +32,18 @@ bool AdaptivePalette::eventFilter(QObject *watched, QEvent *event)
 void AdaptivePalette::apply()
 {
     const ColorScheme scheme = Appearance::schemeOf(widget_);
-    QPalette p = widget_->palette();
+    // A palette of only these roles: one copied from the widget would pin
+    // every other role to the appearance of the moment.
+    QPalette own;
     bool changed = false;
     for (const auto &[role, color] : roles_) {
         const QColor value = color ? color->resolve(scheme) : QColor(Qt::transparent);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            if (p.color(group, role) != value) {
-                p.setColor(group, role, value);
-                changed = true;
-            }
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            own.setColor(group, role, value);
+            changed = changed || widget_->palette().color(group, role) != value;
+        }
     }
     // Only a real change: setting the palette sends another PaletteChange.
     if (changed)
-        widget_->setPalette(p);
+        widget_->setPalette(own);
 }
