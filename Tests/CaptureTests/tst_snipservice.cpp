@@ -98,7 +98,8 @@ private slots:
         QTest::addColumn<bool>("chosen");
         QTest::newRow("from the library window, region chosen") << true << true;
         QTest::newRow("from the library window, cancelled") << true << false;
-        QTest::newRow("from another app") << false << true;
+        // A menu of ours in focus closes by itself; the window stays.
+        QTest::newRow("from a menu") << false << true;
     }
     void screenGrabClearsOwnWindow()
     {
@@ -106,16 +107,12 @@ private slots:
         QFETCH(bool, chosen);
         Rig rig;
         rig.capture->setGrabsScreen(true);
-        QWidget window;
+        QWidget window(nullptr, fromOwnWindow ? Qt::Window : Qt::Popup);
+        window.resize(120, 80);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        if (fromOwnWindow) {
-            window.activateWindow();
-            QTRY_COMPARE(QApplication::activeWindow(), &window);
-        } else {
-            window.clearFocus();
-            QApplication::setActiveWindow(nullptr);
-        }
+        window.activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window.windowHandle());
         bool visibleDuringSelection = true;
         QList<ScreenGrab> offered;
         rig.snipper->selectOnScreens = [&](const QList<ScreenGrab> &grabs) -> std::optional<QImage> {
