@@ -4,6 +4,21 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace {
+
+// QUrl lowers the scheme and the host; our links count only as written.
+bool trovellaLinkAsWritten(const QString &argument, const QUrl &url)
+{
+    if (url.scheme() != QLatin1String("trovella"))
+        return true;
+    QString written = url.scheme() + QLatin1Char(':');
+    if (argument.mid(written.size()).startsWith(QLatin1String("//")))
+        written += QLatin1String("//") + url.host(QUrl::FullyEncoded);
+    return argument.startsWith(written);
+}
+
+} // namespace
+
 namespace LaunchArguments {
 
 QList<QUrl> urls(const QStringList &arguments, const QString &directory)
@@ -20,7 +35,7 @@ QList<QUrl> urls(const QStringList &arguments, const QString &directory)
             url = QUrl(argument, QUrl::StrictMode);
         else
             url = QUrl::fromLocalFile(path);
-        if (url.isValid())
+        if (url.isValid() && trovellaLinkAsWritten(argument, url))
             result << url;
     }
     return result;

@@ -187,6 +187,11 @@ void LibraryWindowTest::itemLinkRevealsTheItem()
     QVERIFY(view.showInspector());
     QVERIFY(view.inspectorShown());
 
+    // The id is the last path component, also before a trailing slash.
+    view.openURL(QUrl("trovella://item/" + items[0].id + "/"));
+    QCOMPARE(fixture->store->selectedID(), items[0].id);
+    view.openURL(QUrl("trovella://item/" + items[1].id));
+
     // Links of another host change nothing.
     view.setShowInspector(false);
     view.openURL(QUrl("trovella://other/" + items[2].id));

@@ -125,13 +125,18 @@ void SingleInstanceTest::launchArguments_data()
     QTest::newRow("file URL") << "file:///tmp/a%20b.trovellatext" << QUrl::fromLocalFile("/tmp/a b.trovellatext");
     QTest::newRow("web link") << "https://example.com/x" << QUrl("https://example.com/x");
     QTest::newRow("hash in a file name") << "a#b.png" << QUrl::fromLocalFile("/work/dir/a#b.png");
+    // Scheme and host are matched as written, though QUrl lowers them.
+    QTest::newRow("item link in capitals") << "TROVELLA://ITEM/k23456789a" << QUrl();
+    QTest::newRow("item link, host in capitals") << "trovella://Item/k23456789a" << QUrl();
+    QTest::newRow("web link in capitals") << "HTTPS://EXAMPLE.COM/x" << QUrl("https://example.com/x");
 }
 
 void SingleInstanceTest::launchArguments()
 {
     QFETCH(QString, argument);
     QFETCH(QUrl, url);
-    QCOMPARE(LaunchArguments::urls({argument}, QStringLiteral("/work/dir")), QList<QUrl>{url});
+    QCOMPARE(LaunchArguments::urls({argument}, QStringLiteral("/work/dir")),
+             url.isEmpty() ? QList<QUrl>{} : QList<QUrl>{url});
 }
 
 void SingleInstanceTest::encodingRoundTrips()

@@ -36,12 +36,12 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList tail{"-", "Add to Favorites", "Copy Trovella Link", "-", "Delete\u2026"};
         QTest::newRow("image") << int(ItemKind::image) << true << false
-                               << QStringList{"Copy", "Open in Image Viewer", "Quick Look", "Show in Folder"} + tail;
+                               << QStringList{"Copy", "Open in Image Viewer", "Preview", "Show in Folder"} + tail;
         QTest::newRow("image without asset name")
-            << int(ItemKind::image) << false << false << QStringList{"Copy", "Open in Image Viewer", "Quick Look"} + tail;
-        QTest::newRow("text") << int(ItemKind::text) << false << false << QStringList{"Copy", "Quick Look"} + tail;
+            << int(ItemKind::image) << false << false << QStringList{"Copy", "Open in Image Viewer", "Preview"} + tail;
+        QTest::newRow("text") << int(ItemKind::text) << false << false << QStringList{"Copy", "Preview"} + tail;
         QTest::newRow("text with an asset name")
-            << int(ItemKind::text) << true << false << QStringList{"Copy", "Quick Look", "Show in Folder"} + tail;
+            << int(ItemKind::text) << true << false << QStringList{"Copy", "Preview", "Show in Folder"} + tail;
         QTest::newRow("link") << int(ItemKind::link) << false << false << QStringList{"Copy", "Open Link"} + tail;
         QStringList favorite = QStringList{"Copy", "Open Link"} + tail;
         favorite[3] = QStringLiteral("Remove from Favorites");
@@ -73,7 +73,7 @@ private slots:
         QList<Item> previewed, deleted;
         ItemMenu menu(*f.store, item, [&](const Item &i) { previewed << i; }, [&](const Item &i) { deleted << i; });
 
-        entry(menu, QStringLiteral("Quick Look"))->trigger();
+        entry(menu, QStringLiteral("Preview"))->trigger();
         QCOMPARE(previewed.size(), 1);
         entry(menu, QStringLiteral("Show in Folder"))->trigger();
         QCOMPARE(f.workspace.revealed, QStringList{*item.assetPath()});

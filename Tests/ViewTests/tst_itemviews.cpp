@@ -1,6 +1,7 @@
 #include "ViewFixture.h"
 
 #include "ItemGrid.h"
+#include "ItemMenu.h"
 #include "ItemListModel.h"
 #include "ItemTable.h"
 
@@ -365,6 +366,55 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, table.viewport()->mapToGlobal(point));
         QCoreApplication::sendEvent(table.viewport(), &event);
         QVERIFY(entries.contains(QStringLiteral("Open Link")));
+    }
+
+    // A right click selects its item first; the Menu key and Shift+F10
+    // open the menu of the selection, wherever the pointer is.
+    void menuOpensForTheRightItem_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("right click") << QStringLiteral("right click");
+        QTest::newRow("Menu key") << QStringLiteral("menu key");
+        QTest::newRow("Shift+F10") << QStringLiteral("shift f10");
+    }
+    void menuOpensForTheRightItem()
+    {
+        QFETCH(QString, how);
+        StoreFixture f;
+        const QList<Item> items = f.insertTexts(3);
+        SettingsFixture s;
+        ItemGrid grid(*f.store, *s.settings, {}, {});
+        grid.resize(800, 500);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QList<Item> &listed = f.store->items();
+        f.store->setSelectedID(listed[0].id);
+        QString menuItem;
+        QTimer::singleShot(0, &grid, [&] {
+            if (auto *menu = qobject_cast<ItemMenu *>(QApplication::activePopupWidget())) {
+                menuItem = menu->item().id;
+                menu->close();
+            }
+        });
+        // The pointer is over the third card; the selection is the first.
+        const QPoint third = grid.visualRect(2).center();
+        if (how == u"right click") {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, third, grid.viewport()->mapToGlobal(third));
+            QCoreApplication::sendEvent(grid.viewport(), &event);
+            QCOMPARE(menuItem, listed[2].id);
+            QCOMPARE(f.store->selectedID(), listed[2].id);
+            return;
+        }
+        if (how == u"menu key") {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, grid.viewport()->mapTo(&grid, third),
+                                    grid.viewport()->mapToGlobal(third));
+            QCoreApplication::sendEvent(&grid, &event);
+        } else {
+            QTest::keyClick(&grid, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QCOMPARE(menuItem, listed[0].id);
+        QCOMPARE(f.store->selectedID(), listed[0].id);
+        Q_UNUSED(items);
     }
 
     void rowsAreAccessibleElements()

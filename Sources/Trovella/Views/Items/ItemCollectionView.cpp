@@ -233,6 +233,12 @@ bool ItemCollectionView::event(QEvent *event)
 
 void ItemCollectionView::keyPressEvent(QKeyEvent *event)
 {
+    // Shift+F10 opens the item menu as the Menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showSelectionMenu();
+        event->accept();
+        return;
+    }
     const int step = stepForKey(event->key());
     if (step != 0 && move(step)) {
         event->accept();
@@ -301,14 +307,30 @@ void ItemCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ItemCollectionView::contextMenuEvent(QContextMenuEvent *event)
 {
-    // A click's menu event comes through the viewport; the menu key's to the view itself.
-    const QPoint point =
-        event->reason() == QContextMenuEvent::Mouse ? event->pos() : viewport()->mapFrom(this, event->pos());
-    const int row = rowAt(point);
+    // The Menu key acts on the selection, wherever the pointer is.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        showSelectionMenu();
+        return;
+    }
+    const int row = rowAt(event->pos());
     if (row < 0)
         return;
-    ItemMenu menu(library_, model_->item(row), onPreview_, onDelete_, this);
+    // The clicked item becomes the selection first, as in a file manager.
+    const Item item = model_->item(row);
+    library_.setSelectedID(item.id);
+    ItemMenu menu(library_, item, onPreview_, onDelete_, this);
     menu.exec(event->globalPos());
+}
+
+void ItemCollectionView::showSelectionMenu()
+{
+    const int row = model_->rowOf(library_.selectedID());
+    if (row < 0)
+        return;
+    ensureVisible(row);
+    const QRect cell = visualRect(row).intersected(viewport()->rect());
+    ItemMenu menu(library_, model_->item(row), onPreview_, onDelete_, this);
+    menu.exec(viewport()->mapToGlobal(cell.center()));
 }
 
 bool ItemCollectionView::viewportEvent(QEvent *event)

@@ -75,6 +75,8 @@ private:
     QRectF contentRect(int row) const;
     int contentHeight() const;
     void ensureVisible(int row);
+    // The item menu of the selected item, at its cell.
+    void showSelectionMenu();
     void setHovered(int row);
     void updateRow(int row);
     // The key's action on the selected item, if it has one.

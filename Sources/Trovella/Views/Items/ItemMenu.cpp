@@ -7,7 +7,7 @@
 #include <QMimeData>
 
 ItemMenu::ItemMenu(LibraryStore &library, const Item &item, Action onPreview, Action onDelete, QWidget *parent)
-    : QMenu(parent)
+    : QMenu(parent), item_(item)
 {
     LibraryStore *store = &library;
     addAction(QStringLiteral("Copy"), this, [store, item] { store->copy(item); });
@@ -15,7 +15,7 @@ ItemMenu::ItemMenu(LibraryStore &library, const Item &item, Action onPreview, Ac
         addAction(item.kind == ItemKind::link ? QStringLiteral("Open Link") : QStringLiteral("Open in Image Viewer"),
                   this, [store, item] { store->open(item); });
     if (item.kind != ItemKind::link)
-        addAction(QStringLiteral("Quick Look"), this, [onPreview, item] {
+        addAction(QStringLiteral("Preview"), this, [onPreview, item] {
             if (onPreview)
                 onPreview(item);
         });

@@ -19,6 +19,11 @@ public:
     ItemMenu(LibraryStore &library, const Item &item, Action onPreview, Action onDelete,
              QWidget *parent = nullptr);
 
+    const Item &item() const { return item_; }
+
     // Puts the item's trovella:// link on the clipboard as our own write.
     static void copyLink(LibraryStore &library, const Item &item);
+
+private:
+    Item item_;
 };

@@ -158,10 +158,13 @@ void LibraryView::openURL(const QUrl &url)
     switch (route(url)) {
     case Route::share: library_.importShare(url); break;
     case Route::file: library_.importFiles({url}); break;
-    case Route::item:
-        library_.reveal(url.fileName());
+    case Route::item: {
+        // The last path component: "trovella://item/ID/" names ID too.
+        const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        library_.reveal(parts.isEmpty() ? QString() : parts.last());
         setShowInspector(true);
         break;
+    }
     case Route::ignored: break;
     }
 }
