@@ -9,6 +9,7 @@
 #include "ItemGrid.h"
 #include "ItemTable.h"
 #include "LibraryHeader.h"
+#include "ItemDisplay.h"
 #include "LibraryView.h"
 #include "SidebarView.h"
 #include "TrovellaDefaults.h"
@@ -268,6 +269,20 @@ void LibraryWindowTest::deleteAsksFirst()
     auto *dialog = view.window()->findChild<QMessageBox *>();
     QVERIFY(dialog);
     QCOMPARE(dialog->text(), QStringLiteral("Delete “entry 1”?"));
+    // Wide enough for a long title in its title bar.
+    {
+        Item longTitle = items[0];
+        longTitle.title = QStringLiteral("Snip of a long chat message from this morning");
+        LibraryView other(*fixture->store, *settings);
+        other.show();
+        other.requestDelete(longTitle);
+        auto *wide = other.window()->findChild<QMessageBox *>();
+        QVERIFY(wide);
+        QTRY_VERIFY(wide->isVisible());
+        QCOMPARE(wide->windowTitle(), LibraryView::deleteTitle(longTitle));
+        QVERIFY(wide->width() >= wide->fontMetrics().horizontalAdvance(wide->windowTitle()) + 120);
+        wide->button(QMessageBox::Cancel)->click();
+    }
 
     // Cancelling keeps the item.
     dialog->button(QMessageBox::Cancel)->click();
@@ -296,8 +311,17 @@ void LibraryWindowTest::previewOfALinkShowsTheInspector()
     QVERIFY(view.previewURL().isEmpty());
 
     fixture->ingest(ClipContent::text(QStringLiteral("some words")));
-    view.preview(fixture->store->items().first());
+    const Item text = fixture->store->items().first();
+    view.preview(text);
     QVERIFY(view.previewURL().isLocalFile());
+    // The preview window is titled with the item, not the stored file's name.
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"preview" && w->isVisible())
+            window = w;
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), ItemDisplay::displayTitle(text));
+    window->close();
 }
 
 void LibraryWindowTest::storedViewModeChoosesTheList_data()

@@ -194,6 +194,9 @@ private slots:
                                    {QStringLiteral("x-kde-passwordManagerHint"), "secret"}});
         lib.store->saveClipboard();
         QCOMPARE(lib.workspace.beeps, 1);
+        // Shown as well: a beep goes unheard on many desktops.
+        QCOMPARE(lib.store->errorMessage(), QStringLiteral("The clipboard holds nothing Trovella can save."));
+        lib.store->setErrorMessage(QString());
 
         lib.pasteboard.setContent({{QStringLiteral("text/plain"), "worth keeping"}});
         lib.store->saveClipboard();

@@ -209,6 +209,7 @@ void ItemActionsTest::revealOfUnknownIdBeeps()
     f.store->reveal("k222222222");
     QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.workspace.beeps, 1);
+    QCOMPARE(f.store->errorMessage(), QStringLiteral("Trovella could not find this item. It may have been deleted."));
     QCOMPARE(f.store->searchText(), QStringLiteral("entry"));
     QVERIFY(f.store->selectedID().isEmpty());
 }

@@ -196,7 +196,9 @@ void LibraryStore::reveal(const QString &id)
     } catch (const DBError &) {
     }
     if (!item) {
+        // The beep alone goes unheard on many desktops.
         workspace_->beep();
+        setErrorMessage(QStringLiteral("Trovella could not find this item. It may have been deleted."));
         return;
     }
     setSearchText(QString());

@@ -75,7 +75,9 @@ void LibraryStore::saveClipboard()
     // Whatever the capture settings say: a paused capture does not stop this.
     const auto content = ClipboardReader::read(pasteboard(), true, true, true);
     if (!content) {
+        // The beep alone goes unheard on many desktops.
         workspace().beep();
+        setErrorMessage(QStringLiteral("The clipboard holds nothing Trovella can save."));
         return;
     }
     // After imports still being read, so the saved item ends up selected.

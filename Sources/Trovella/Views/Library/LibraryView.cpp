@@ -26,12 +26,15 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -41,6 +44,21 @@ std::function<QWidget *(LibraryStore &, CaptureSettings &, qint64, QWidget *)> L
 namespace {
 
 const QString viewModeKey = QStringLiteral("libraryViewMode");
+
+// Wide enough for the title in the window's title bar and the text beside
+// the icon, within 90 % of the screen.
+void fitAlert(QMessageBox *box)
+{
+    const QFontMetrics metrics(box->font());
+    // The title bar's buttons and margins, and the icon column.
+    int width = qMax(420, metrics.horizontalAdvance(box->windowTitle()) + 160);
+    width = qMax(width, metrics.horizontalAdvance(box->text()) + 120);
+    if (const QScreen *screen = box->screen())
+        width = qMin(width, int(screen->availableGeometry().width() * 0.9));
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 const QString showInspectorKey = QStringLiteral("libraryShowInspector");
 
 } // namespace
@@ -301,7 +319,7 @@ void LibraryView::preview(const Item &item)
         previewWindow_ = new PreviewWindow;
         connect(previewWindow_, &PreviewWindow::closed, this, [this] { previewURL_ = QUrl(); });
     }
-    previewWindow_->showFile(*url);
+    previewWindow_->showFile(*url, ItemDisplay::displayTitle(item));
 }
 
 QString LibraryView::deleteTitle(const Item &item)
@@ -322,6 +340,7 @@ void LibraryView::requestDelete(const Item &item)
     QPushButton *remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     dialog->addButton(QMessageBox::Cancel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    fitAlert(dialog);
     deleteDialog_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, item] {
         if (dialog->clickedButton() == remove)
@@ -348,6 +367,7 @@ void LibraryView::showError()
     alert->setInformativeText(message);
     alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    fitAlert(alert);
     errorAlert_ = alert;
     connect(alert, &QMessageBox::finished, this, [this] { library_.setErrorMessage(QString()); });
     alert->open();

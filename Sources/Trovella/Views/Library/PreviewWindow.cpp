@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QTextDocument>
 
 PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -24,6 +25,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     text_->setReadOnly(true);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setFont(TrovellaFont::system(14));
+    text_->document()->setDocumentMargin(18);
     stack_->addWidget(image_);
     stack_->addWidget(text_);
 }
@@ -34,11 +36,11 @@ bool PreviewWindow::isText(const QString &path)
     return format.isEmpty() || format == "svg" || format == "svgz";
 }
 
-void PreviewWindow::showFile(const QUrl &url)
+void PreviewWindow::showFile(const QUrl &url, const QString &title)
 {
     url_ = url;
     const QString path = url.toLocalFile();
-    setWindowTitle(QFileInfo(path).fileName());
+    setWindowTitle(title.isEmpty() ? QFileInfo(path).fileName() : title);
     QSize size(640, 480);
     if (isText(path)) {
         QFile file(path);

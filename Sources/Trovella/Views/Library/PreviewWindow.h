@@ -14,7 +14,8 @@ class PreviewWindow : public QWidget {
 public:
     explicit PreviewWindow(QWidget *parent = nullptr);
 
-    void showFile(const QUrl &url);
+    // title: the window's title, the item's; the file's name when empty.
+    void showFile(const QUrl &url, const QString &title = QString());
     QUrl url() const { return url_; }
 
     // Whether the file is shown as text (anything that is not an image).
