@@ -12,17 +12,6 @@ namespace ClipboardReader {
 
 namespace {
 
-const QString pngType = QStringLiteral("image/png");
-const QString tiffType = QStringLiteral("image/tiff");
-const QString gifType = QStringLiteral("image/gif");
-const QString uriListType = QStringLiteral("text/uri-list");
-const QString mozURLType = QStringLiteral("text/x-moz-url");
-
-bool isPlainTextFormat(const QString &f)
-{
-    return f == u"text/plain" || f.startsWith(u"text/plain;");
-}
-
 bool isRichTextFormat(const QString &f)
 {
     return f == u"text/rtf" || f == u"application/rtf" || f == u"text/richtext";
@@ -45,16 +34,16 @@ QList<QUrl> uriList(const QByteArray &data)
 // a uri-list without files.
 std::optional<QString> urlTypeString(const Pasteboard &pb, const QStringList &types)
 {
-    if (types.contains(mozURLType)) {
-        if (const auto d = pb.data(mozURLType)) {
+    if (types.contains(PasteboardType::mozURL)) {
+        if (const auto d = pb.data(PasteboardType::mozURL)) {
             QString s = QString::fromUtf16(reinterpret_cast<const char16_t *>(d->constData()), d->size() / 2);
             if (s.startsWith(QChar(0xFEFF)))
                 s.remove(0, 1);
             return s.section(u'\n', 0, 0);
         }
     }
-    if (types.contains(uriListType)) {
-        if (const auto d = pb.data(uriListType)) {
+    if (types.contains(PasteboardType::uriList)) {
+        if (const auto d = pb.data(PasteboardType::uriList)) {
             QByteArray s = *d;
             while (s.endsWith('\n') || s.endsWith('\r'))
                 s.chop(1);
@@ -84,16 +73,16 @@ std::optional<ClipContent> readUnchecked(const Pasteboard &pb, bool images, bool
     for (const QString &t : types) {
         if (veto.contains(t))
             return std::nullopt;
-        hasImage = hasImage || t == pngType || t == tiffType || t == gifType;
-        hasString = hasString || isPlainTextFormat(t);
+        hasImage = hasImage || t == PasteboardType::png || t == PasteboardType::tiff || t == PasteboardType::gif;
+        hasString = hasString || PasteboardType::isPlainText(t);
         hasRichText = hasRichText || isRichTextFormat(t);
     }
 
     // Files first: whatever else is offered (the name as text, an icon)
     // is not looked at.
-    if (types.contains(uriListType)) {
+    if (types.contains(PasteboardType::uriList)) {
         QList<QUrl> files;
-        if (const auto d = pb.data(uriListType))
+        if (const auto d = pb.data(PasteboardType::uriList))
             for (const QUrl &u : uriList(*d))
                 if (u.isLocalFile())
                     files.append(u);
@@ -112,7 +101,7 @@ std::optional<ClipContent> readUnchecked(const Pasteboard &pb, bool images, bool
         if (s.isEmpty() || isSingleURL(s)) {
             if (!images)
                 return std::nullopt;
-            for (const QString &t : {gifType, pngType, tiffType}) {
+            for (const QString &t : {PasteboardType::gif, PasteboardType::png, PasteboardType::tiff}) {
                 if (!types.contains(t))
                     continue;
                 auto d = pb.data(t);

@@ -140,7 +140,7 @@ void SnipService::storeCropped(const std::optional<QImage> &cropped)
         buffer.open(QIODevice::WriteOnly);
         if (QImageWriter(&buffer, "png").write(*cropped) && !png.isEmpty()) {
             auto *mime = new QMimeData;
-            mime->setData(QStringLiteral("image/png"), png);
+            mime->setData(PasteboardType::png, png);
             pasteboard_.setMimeData(mime);
             store(png, true);
         }
@@ -166,7 +166,7 @@ void SnipService::finish(const std::optional<QString> &file)
         const QByteArray png = ImageTools::isPNG(data) ? data : ImageTools::png(data).value_or(QByteArray());
         if (!png.isEmpty()) {
             auto *mime = new QMimeData;
-            mime->setData(QStringLiteral("image/png"), png);
+            mime->setData(PasteboardType::png, png);
             pasteboard_.setMimeData(mime);
         }
         store(data, !png.isEmpty());
@@ -175,12 +175,12 @@ void SnipService::finish(const std::optional<QString> &file)
         // unless the clipboard holds text or files (copied meanwhile).
         const QStringList types = pasteboard_.formats();
         const bool hasStringOrFile = std::any_of(types.begin(), types.end(), [](const QString &t) {
-            return t == u"text/plain" || t.startsWith(u"text/plain;") || t == u"text/uri-list";
+            return PasteboardType::isPlainText(t) || t == PasteboardType::uriList;
         });
         if (!hasStringOrFile) {
-            std::optional<QByteArray> picture = pasteboard_.data(QStringLiteral("image/png"));
+            std::optional<QByteArray> picture = pasteboard_.data(PasteboardType::png);
             if (!picture)
-                picture = pasteboard_.data(QStringLiteral("image/tiff"));
+                picture = pasteboard_.data(PasteboardType::tiff);
             if (picture && !picture->isEmpty() && picture->size() <= ClipboardReader::maxPictureBytes)
                 store(*picture, true);
         }

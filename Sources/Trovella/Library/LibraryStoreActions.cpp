@@ -160,9 +160,9 @@ bool LibraryStore::copy(const Item &item)
         if (item.assetName->endsWith(QLatin1String(".gif"))) {
             // The file for apps that paste files, the bytes for those that paste pictures.
             data->setUrls({QUrl::fromLocalFile(*path)});
-            data->setData(QStringLiteral("image/gif"), bytes);
+            data->setData(PasteboardType::gif, bytes);
         } else {
-            data->setData(QStringLiteral("image/png"), bytes);
+            data->setData(PasteboardType::png, bytes);
         }
         break;
     }

@@ -41,6 +41,20 @@ public:
     static void setGeneral(Pasteboard *p);
 };
 
+// The clipboard formats the capture code reads and writes.
+namespace PasteboardType {
+inline const QString png = QStringLiteral("image/png");
+inline const QString tiff = QStringLiteral("image/tiff");
+inline const QString gif = QStringLiteral("image/gif");
+inline const QString uriList = QStringLiteral("text/uri-list");
+inline const QString mozURL = QStringLiteral("text/x-moz-url");
+// "text/plain", with or without a charset.
+inline bool isPlainText(const QString &format)
+{
+    return format == u"text/plain" || format.startsWith(u"text/plain;");
+}
+} // namespace PasteboardType
+
 // QClipboard's Clipboard mode with a change counter beside it.
 class SystemPasteboard final : public Pasteboard {
     Q_OBJECT
