@@ -11,6 +11,7 @@ const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString interfaceSettings = QStringLiteral("org.gnome.desktop.interface");
 } // namespace
 
 // A stand-in for the desktop portal's settings, answering as the real one
@@ -20,13 +21,16 @@ class FakePortal : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     uint colorScheme = 1;
+    bool animations = false;
 
 public slots:
     QDBusVariant Read(const QString &nameSpace, const QString &key)
     {
-        if (nameSpace != appearance || key != QLatin1String("color-scheme"))
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(QString()))));
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(colorScheme))));
+        if (nameSpace == appearance && key == QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(colorScheme))));
+        if (nameSpace == interfaceSettings && key == QLatin1String("enable-animations"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(animations))));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(QString()))));
     }
 };
 
@@ -71,11 +75,32 @@ private slots:
         QCOMPARE(changed.count(), 3);
     }
 
+    void followsTheAnimationSetting()
+    {
+        PortalAppearanceSource source(QDBusConnection::sessionBus());
+        QSignalSpy changed(&source, &AppearanceSource::animationsEnabledChanged);
+        QCOMPARE(source.animationsEnabled(), std::nullopt);
+        QTRY_COMPARE(source.animationsEnabled(), std::optional<bool>(false));
+
+        emitChange(interfaceSettings, QStringLiteral("enable-animations"), QVariant(true));
+        QTRY_COMPARE(source.animationsEnabled(), std::optional<bool>(true));
+        // The same key of another namespace, and a value that is not a flag.
+        emitChange(appearance, QStringLiteral("enable-animations"), QVariant(false));
+        emitChange(interfaceSettings, QStringLiteral("enable-animations"), QVariant(QStringLiteral("no")));
+        QTRY_COMPARE(source.animationsEnabled(), std::nullopt);
+        QCOMPARE(changed.count(), 3);
+    }
+
 private:
     void emitChange(const QString &nameSpace, const QString &key, uint value)
     {
+        emitChange(nameSpace, key, QVariant(value));
+    }
+
+    void emitChange(const QString &nameSpace, const QString &key, const QVariant &value)
+    {
         auto signal = QDBusMessage::createSignal(path, interface, QStringLiteral("SettingChanged"));
-        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(QVariant(value)));
+        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
         QVERIFY(portalBus_.send(signal));
     }
 

@@ -34,7 +34,23 @@ void Appearance::setSource(AppearanceSource *source)
     source_ = source;
     source_->setParent(this);
     connect(source_, &AppearanceSource::preferredSchemeChanged, this, [this] { reevaluate(false); });
+    connect(source_, &AppearanceSource::animationsEnabledChanged, this, &Appearance::reevaluateMotion);
     reevaluate(false);
+    reevaluateMotion();
+}
+
+bool Appearance::reduceMotion() const
+{
+    return reduceMotion_;
+}
+
+void Appearance::reevaluateMotion()
+{
+    const bool reduce = source_ && source_->animationsEnabled() == false;
+    if (reduce == reduceMotion_)
+        return;
+    reduceMotion_ = reduce;
+    emit reduceMotionChanged(reduce);
 }
 
 void Appearance::setForcedScheme(std::optional<ColorScheme> scheme)
@@ -75,6 +91,11 @@ QColor Appearance::primary(ColorScheme scheme)
 QColor Appearance::secondary(ColorScheme scheme)
 {
     return scheme == ColorScheme::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+}
+
+QColor Appearance::tertiary(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
 }
 
 void Appearance::setWidgetScheme(QWidget *widget, std::optional<ColorScheme> scheme)

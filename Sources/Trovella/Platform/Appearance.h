@@ -24,6 +24,8 @@ public:
     std::optional<ColorScheme> forcedScheme() const { return forced_; }
     // The scheme the app draws in now.
     ColorScheme scheme() const;
+    // Reduce Motion: true only when the desktop has switched animations off.
+    bool reduceMotion() const;
 
     // Replaces where the desktop preference comes from (takes ownership).
     void setSource(AppearanceSource *source);
@@ -33,9 +35,10 @@ public:
     // regardless of the app (for example a light and a dark preview side by side).
     // Made of the library palette's colours and defined beside them, in the views.
     static QPalette palette(ColorScheme scheme);
-    // The system's label colours: primary and secondary text.
+    // The system's label colours: primary, secondary and tertiary text.
     static QColor primary(ColorScheme scheme);
     static QColor secondary(ColorScheme scheme);
+    static QColor tertiary(ColorScheme scheme);
 
     // Makes a widget and its children draw in `scheme` (nothing: the app's).
     static void setWidgetScheme(QWidget *widget, std::optional<ColorScheme> scheme);
@@ -44,13 +47,16 @@ public:
 
 signals:
     void changed(ColorScheme scheme);
+    void reduceMotionChanged(bool reduce);
 
 private:
     Appearance();
     void reevaluate(bool force);
+    void reevaluateMotion();
 
     AppearanceSource *source_ = nullptr;
     std::optional<ColorScheme> forced_;
     ColorScheme applied_ = ColorScheme::light;
+    bool reduceMotion_ = false;
     bool styled_ = false;
 };

@@ -11,6 +11,8 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
+const QString interfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString animationsKey = QStringLiteral("enable-animations");
 
 // Read() wraps the value in a variant inside a variant; unwrap every layer.
 QVariant unwrap(QVariant value)
@@ -36,17 +38,23 @@ PortalAppearanceSource::PortalAppearanceSource(QDBusConnection bus, QObject *par
         return;
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(onSettingChanged(QDBusMessage)));
+    read(appearanceNamespace, colorSchemeKey);
+    read(interfaceNamespace, animationsKey);
+}
 
+void PortalAppearanceSource::read(const QString &nameSpace, const QString &key)
+{
     auto message = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                   QStringLiteral("Read"));
-    message << appearanceNamespace << colorSchemeKey;
+    message << nameSpace << key;
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        QDBusPendingReply<QVariant> reply = *call;
-        if (!reply.isError())
-            update(reply.value());
-        call->deleteLater();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, nameSpace, key](QDBusPendingCallWatcher *call) {
+                QDBusPendingReply<QVariant> reply = *call;
+                if (!reply.isError())
+                    update(nameSpace, key, reply.value());
+                call->deleteLater();
+            });
 }
 
 std::optional<ColorScheme> PortalAppearanceSource::schemeFromPortalValue(const QVariant &value)
@@ -62,18 +70,34 @@ std::optional<ColorScheme> PortalAppearanceSource::schemeFromPortalValue(const Q
     return std::nullopt;
 }
 
+std::optional<bool> PortalAppearanceSource::flagFromPortalValue(const QVariant &value)
+{
+    const QVariant flag = unwrap(value);
+    if (flag.userType() != QMetaType::Bool)
+        return std::nullopt;
+    return flag.toBool();
+}
+
 void PortalAppearanceSource::onSettingChanged(const QDBusMessage &message)
 {
     const QVariantList args = message.arguments();
-    if (args.size() == 3 && args[0].toString() == appearanceNamespace && args[1].toString() == colorSchemeKey)
-        update(args[2]);
+    if (args.size() == 3)
+        update(args[0].toString(), args[1].toString(), args[2]);
 }
 
-void PortalAppearanceSource::update(const QVariant &value)
+void PortalAppearanceSource::update(const QString &nameSpace, const QString &key, const QVariant &value)
 {
-    const auto scheme = schemeFromPortalValue(value);
-    if (scheme == scheme_)
-        return;
-    scheme_ = scheme;
-    emit preferredSchemeChanged();
+    if (nameSpace == appearanceNamespace && key == colorSchemeKey) {
+        const auto scheme = schemeFromPortalValue(value);
+        if (scheme == scheme_)
+            return;
+        scheme_ = scheme;
+        emit preferredSchemeChanged();
+    } else if (nameSpace == interfaceNamespace && key == animationsKey) {
+        const auto animations = flagFromPortalValue(value);
+        if (animations == animations_)
+            return;
+        animations_ = animations;
+        emit animationsEnabledChanged();
+    }
 }

@@ -11,6 +11,13 @@
 
 QString Shortcut::display() const
 {
+    QStringList parts = modifierNames();
+    parts << keyLabel;
+    return parts.join(QLatin1Char('+'));
+}
+
+QStringList Shortcut::modifierNames() const
+{
     QStringList parts;
     if (modifiers & control)
         parts << QStringLiteral("Ctrl");
@@ -20,8 +27,7 @@ QString Shortcut::display() const
         parts << QStringLiteral("Shift");
     if (modifiers & command)
         parts << QStringLiteral("Super");
-    parts << keyLabel;
-    return parts.join(QLatin1Char('+'));
+    return parts;
 }
 
 quint16 Shortcut::x11Modifiers() const

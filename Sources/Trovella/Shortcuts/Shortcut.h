@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -27,6 +28,8 @@ struct Shortcut {
     // Modifier names in the order Ctrl, Alt, Shift, Super, then the key label,
     // joined with "+": "Ctrl+Alt+S".
     QString display() const;
+    // The names of the held modifiers, in display order.
+    QStringList modifierNames() const;
 
     // The X11 modifier mask: Shift, Control, Mod1 (Alt), Mod4 (Super).
     quint16 x11Modifiers() const;

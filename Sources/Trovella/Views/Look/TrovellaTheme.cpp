@@ -28,6 +28,11 @@ QColor Look::secondary() const
     return Appearance::secondary(scheme);
 }
 
+QColor Look::tertiary() const
+{
+    return Appearance::tertiary(scheme);
+}
+
 Look Look::of(const QWidget *widget)
 {
     return Look{Appearance::schemeOf(widget), TrovellaAccent::of(widget)};

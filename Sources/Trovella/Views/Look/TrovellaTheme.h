@@ -22,9 +22,10 @@ struct Look {
     // The accent tone (what TrovellaAccent paints) and the control tone.
     QColor accentColor() const { return accentColors(accent).resolve(scheme); }
     QColor controlColor() const { return accentControlColors(accent).resolve(scheme); }
-    // The system's primary and secondary label colours.
+    // The system's primary, secondary and tertiary label colours.
     QColor primary() const;
     QColor secondary() const;
+    QColor tertiary() const;
 };
 
 // The accent choice carried down the widget tree.
