@@ -4,6 +4,7 @@
 #include "Loop.h"
 #include "SystemColor.h"
 #include "TrovellaFont.h"
+#include "IconSet.h"
 #include "TrovellaIcon.h"
 #include "TrovellaTheme.h"
 

@@ -3,6 +3,7 @@
 #include "Easing.h"
 #include "SystemColor.h"
 #include "TrovellaFont.h"
+#include "IconSet.h"
 #include "TrovellaIcon.h"
 #include "TrovellaTheme.h"
 
