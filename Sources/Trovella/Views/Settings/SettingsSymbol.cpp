@@ -1,5 +1,6 @@
 #include "SettingsSymbol.h"
 
+#include "IconSet.h"
 #include "LibraryPalette.h"
 #include "TrovellaTheme.h"
 

@@ -1,5 +1,6 @@
 #include "SettingsTabButton.h"
 
+#include "IconSet.h"
 #include "LibraryPalette.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
