@@ -95,7 +95,7 @@ QColor Appearance::secondary(ColorScheme scheme)
 
 QColor Appearance::tertiary(ColorScheme scheme)
 {
-    return scheme == ColorScheme::dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
+    return scheme == ColorScheme::dark ? QColor(255, 255, 255, 66) : QColor(0, 0, 0, 66);
 }
 
 void Appearance::setWidgetScheme(QWidget *widget, std::optional<ColorScheme> scheme)

@@ -4,6 +4,7 @@
 #include "Appearance.h"
 #include "LibraryStore.h"
 #include "LibraryPalette.h"
+#include "SystemColor.h"
 #include "ThumbnailView.h"
 #include "TrovellaFont.h"
 #include "IconSet.h"
@@ -43,12 +44,6 @@ QList<QString> wrapped(const QString &text, const QFont &font, qreal width)
     }
     layout.endLayout();
     return lines;
-}
-
-// The platform's green in each appearance.
-QColor systemGreen(ColorScheme scheme)
-{
-    return scheme == ColorScheme::dark ? QColor(0x32D74B) : QColor(0x28CD41);
 }
 
 } // namespace
@@ -111,7 +106,7 @@ void HUDView::paintEvent(QPaintEvent *)
     qreal y = content.center().y() - stackHeight / 2;
 
     paintIcon(painter, TrovellaIcon::checkCircle, QRectF(left, y + (titleHeight - checkSize) / 2, checkSize, checkSize),
-              systemGreen(look.scheme));
+              look.resolve(SystemColor::green));
     painter.setFont(titleFont);
     painter.setPen(look.primary());
     painter.drawText(QRectF(left + checkSize + 6, y, width - checkSize - 6, titleHeight),

@@ -17,7 +17,7 @@ inline constexpr const AdaptiveColor &separator = LibraryPalette::line;
 inline constexpr AdaptiveColor red{0xFF3B30, 0xFF453A};
 inline constexpr AdaptiveColor orange{0xFF9500, 0xFF9F0A};
 inline constexpr AdaptiveColor yellow{0xFFCC00, 0xFFD60A};
-inline constexpr AdaptiveColor green{0x34C759, 0x30D158};
+inline constexpr AdaptiveColor green{0x28CD41, 0x32D74B};
 inline constexpr AdaptiveColor teal{0x30B0C7, 0x40C8E0};
 inline constexpr AdaptiveColor blue{0x007AFF, 0x0A84FF};
 inline constexpr AdaptiveColor indigo{0x5856D6, 0x5E5CE6};

@@ -1,6 +1,7 @@
 #include "ToneLabel.h"
 
 #include "LibraryPalette.h"
+#include "SystemColor.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -20,15 +21,11 @@ QColor toneColor(Tone tone, const Look &look)
     switch (tone) {
     case Tone::primary: return look.primary();
     case Tone::secondary: return look.secondary();
-    case Tone::tertiary: {
-        QColor color = look.primary();
-        color.setAlphaF(0.26f);
-        return color;
-    }
+    case Tone::tertiary: return look.tertiary();
     case Tone::muted: return look.resolve(LibraryPalette::muted);
-    case Tone::orange: return look.scheme == ColorScheme::dark ? QColor(0xFF9F0A) : QColor(0xFF9500);
-    case Tone::red: return look.scheme == ColorScheme::dark ? QColor(0xFF453A) : QColor(0xFF3B30);
-    case Tone::green: return look.scheme == ColorScheme::dark ? QColor(0x32D74B) : QColor(0x28CD41);
+    case Tone::orange: return look.resolve(SystemColor::orange);
+    case Tone::red: return look.resolve(SystemColor::red);
+    case Tone::green: return look.resolve(SystemColor::green);
     }
     return look.primary();
 }

@@ -1,6 +1,7 @@
 #include "AgentSettingsTab.h"
 
 #include "AgentCenter.h"
+#include "AgentDemo.h"
 #include "AgentLauncher.h"
 #include "AgentRow.h"
 #include "CopyButton.h"
@@ -15,11 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-// The agent demo's place until it is drawn here.
-constexpr int demoHeight = 220;
-}
 
 std::optional<QString> AgentSettingsTab::serverProblem(const std::optional<QString> &bundledServer)
 {
@@ -49,10 +45,8 @@ AgentSettingsTab::AgentSettingsTab(AgentCenter &center, QWidget *parent) : QWidg
                        "after capturing four bugs."),
         this));
 
-    demoSlot_ = new QWidget(this);
-    demoSlot_->setObjectName(QStringLiteral("agentDemoSlot"));
-    demoSlot_->setFixedHeight(demoHeight);
-    stack->addWidget(demoSlot_);
+    demo_ = new AgentDemo(this);
+    stack->addWidget(demo_);
 
     if (const auto problem = serverProblem()) {
         problem_ = new IconNote(*problem, TrovellaIcon::warning, 16, Tone::orange,

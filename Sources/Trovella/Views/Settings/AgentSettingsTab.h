@@ -7,6 +7,7 @@
 #include <optional>
 
 class AgentCenter;
+class AgentDemo;
 class AgentRow;
 class CopyButton;
 class IconNote;
@@ -32,8 +33,7 @@ public:
     CopyButton *linkCopyButton() const { return linkCopy_; }
     QLabel *linkPath() const { return linkPath_; }
     IconNote *problemNote() const { return problem_; }
-    // Where the agent demo goes.
-    QWidget *demoSlot() const { return demoSlot_; }
+    AgentDemo *demo() const { return demo_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,7 +42,7 @@ private:
     AgentCenter &center_;
     bool refreshed_ = false;
     QList<AgentRow *> rows_;
-    QWidget *demoSlot_ = nullptr;
+    AgentDemo *demo_ = nullptr;
     IconNote *problem_ = nullptr;
     QLabel *linkPath_ = nullptr;
     CopyButton *linkCopy_ = nullptr;
