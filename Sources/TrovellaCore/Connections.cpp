@@ -9,24 +9,14 @@
 
 size_t qHash(const Connection &connection, size_t seed) noexcept
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, connection.id);
-    seed = combine(seed, connection.typeID);
-    seed = combine(seed, connection.name);
-    for (auto it = connection.config.cbegin(); it != connection.config.cend(); ++it) {
-        seed = combine(seed, it.key());
-        seed = combine(seed, it.value());
-    }
-    seed = combine(seed, connection.enabled);
-    seed = combine(seed, connection.account.has_value());
-    seed = combine(seed, connection.account.value_or(QString()));
-    seed = combine(seed, connection.createdAt);
-    seed = combine(seed, connection.lastSync.has_value());
-    seed = combine(seed, connection.lastSync.value_or(0.0));
-    seed = combine(seed, connection.lastError.has_value());
-    seed = combine(seed, connection.lastError.value_or(QString()));
-    seed = combine(seed, connection.imported);
-    return seed;
+    seed = qHashMulti(seed, connection.id, connection.typeID, connection.name);
+    for (auto it = connection.config.cbegin(); it != connection.config.cend(); ++it)
+        seed = qHashMulti(seed, it.key(), it.value());
+    return qHashMulti(seed, connection.enabled, connection.account.has_value(),
+                      connection.account.value_or(QString()), connection.createdAt,
+                      connection.lastSync.has_value(), connection.lastSync.value_or(0.0),
+                      connection.lastError.has_value(), connection.lastError.value_or(QString()),
+                      connection.imported);
 }
 
 namespace {

@@ -187,27 +187,10 @@ QString Item::deepLink() const
 
 size_t qHash(const Item &item, size_t seed) noexcept
 {
-    QtPrivate::QHashCombine combine;
     auto opt = [](const std::optional<QString> &value) { return value ? *value : QString(); };
-    seed = combine(seed, item.id);
-    seed = combine(seed, rawValue(item.kind));
-    seed = combine(seed, rawValue(item.method));
-    seed = combine(seed, item.createdAt);
-    seed = combine(seed, item.title);
-    seed = combine(seed, item.text);
-    seed = combine(seed, item.assetName.has_value());
-    seed = combine(seed, opt(item.assetName));
-    seed = combine(seed, item.width);
-    seed = combine(seed, item.height);
-    seed = combine(seed, item.sourceApp.has_value());
-    seed = combine(seed, opt(item.sourceApp));
-    seed = combine(seed, item.sourceBundleID.has_value());
-    seed = combine(seed, opt(item.sourceBundleID));
-    seed = combine(seed, item.hash);
-    seed = combine(seed, item.note);
-    seed = combine(seed, item.ocrText);
-    seed = combine(seed, item.aiDescription);
-    seed = combine(seed, item.favorite);
-    seed = combine(seed, item.ocrDone);
-    return seed;
+    return qHashMulti(seed, item.id, rawValue(item.kind), rawValue(item.method), item.createdAt, item.title,
+                      item.text, item.assetName.has_value(), opt(item.assetName), item.width, item.height,
+                      item.sourceApp.has_value(), opt(item.sourceApp), item.sourceBundleID.has_value(),
+                      opt(item.sourceBundleID), item.hash, item.note, item.ocrText, item.aiDescription,
+                      item.favorite, item.ocrDone);
 }

@@ -34,8 +34,6 @@ QLabel *groupTitle(const QString &text, QWidget *parent)
 
 } // namespace
 
-// MARK: SidebarRow
-
 SidebarRow::SidebarRow(ItemFilter filter, QWidget *parent) : QAbstractButton(parent), filter_(filter)
 {
     setText(title(filter));
@@ -126,8 +124,6 @@ void SidebarRow::leaveEvent(QEvent *event)
     update();
     QAbstractButton::leaveEvent(event);
 }
-
-// MARK: SidebarView
 
 const std::array<ItemFilter, 6> &SidebarView::keyboardOrder()
 {
