@@ -3,9 +3,8 @@
 // 100,000 items, beside starting and stopping /bin/true. Each is the median of
 // many runs; the ratios to /bin/true are printed at the end.
 
+#include "BenchLibrary.h"
 #include "Database.h"
-#include "Hashing.h"
-#include "Item.h"
 
 #include <QDir>
 #include <QStringList>
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,52 +34,11 @@ struct Library {
 
 std::unique_ptr<Library> library;
 
-// Items of every kind whose words are drawn with a skewed spread, so that a
-// short prefix matches many of them.
 void buildLibrary()
 {
     library = std::make_unique<Library>();
     Database database(library->dir.filePath("trovella.sqlite"));
-    std::mt19937 rng(11);
-    QStringList vocabulary;
-    const char *parts[] = {"pra", "sta", "ba", "lo", "ven", "tri", "mu", "sel", "dor", "ka", "ni", "gro"};
-    for (int i = 0; vocabulary.size() < 3000; ++i)
-        vocabulary << QString("%1%2%3").arg(parts[rng() % 12], parts[rng() % 12], i % 3 ? parts[rng() % 12] : "");
-    auto words = [&](int n) {
-        QStringList picked;
-        for (int i = 0; i < n; ++i)
-            picked << vocabulary[int(std::min<unsigned>(rng() % 3000, rng() % 3000))];
-        return picked.join(' ');
-    };
-
-    database.exec("BEGIN");
-    for (int i = 0; i < 100000; ++i) {
-        Item item;
-        item.id = Item::newID();
-        item.createdAt = 1.7e9 + i * 37.0;
-        item.title = words(5);
-        item.method = CaptureMethod::clipboard;
-        const unsigned kind = rng() % 10;
-        if (kind < 4) {
-            item.kind = ItemKind::image;
-            item.assetName = item.id + ".png";
-            item.width = 1440;
-            item.height = 900;
-            item.ocrText = words(int(rng() % 100));
-        } else if (kind < 7) {
-            item.kind = ItemKind::link;
-            item.text = "https://" + words(1) + ".example.com/" + QString::number(i);
-        } else {
-            item.kind = ItemKind::text;
-            item.text = words(20 + int(rng() % 150));
-        }
-        if (rng() % 8 == 0)
-            item.note = words(10);
-        item.hash = Hashing::sha256(item.id);
-        item.ocrDone = true;
-        database.insert(item);
-    }
-    database.exec("COMMIT");
+    BenchLibrary::fill(database);
 }
 
 struct Child {
