@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -21,7 +22,7 @@ QByteArray appNextToSelf()
     return self.left(self.lastIndexOf('/') + 1) + "trovella";
 }
 
-void startApp(const QByteArray &app, const QByteArray &file)
+void startApp(const QByteArray &app, const QByteArray &file, int patienceMilliseconds)
 {
     struct stat st {};
     if (app.isEmpty() || ::stat(app.constData(), &st) != 0 || !S_ISREG(st.st_mode)
@@ -46,4 +47,24 @@ void startApp(const QByteArray &app, const QByteArray &file)
     if (error != 0)
         throw ShareError(ShareStatus::LaunchFailed,
                          QStringLiteral("could not start %1: %2").arg(shownName(app), systemError(error)));
+
+    // The app's own wait for a running app is 10 seconds; this one is longer.
+    for (int waited = 0; waited < patienceMilliseconds; waited += 50) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return;
+            throw ShareError(ShareStatus::NotTaken,
+                             WIFEXITED(status)
+                                 ? QStringLiteral("Trovella did not take the shared item (it ended with status %1)")
+                                       .arg(WEXITSTATUS(status))
+                                 : QStringLiteral("Trovella did not take the shared item (it was ended by signal %1)")
+                                       .arg(WTERMSIG(status)));
+        }
+        // Taken and stored by the app, which removes the file.
+        if (::access(file.constData(), F_OK) != 0 && errno == ENOENT)
+            return;
+        ::usleep(50'000);
+    }
 }

@@ -18,6 +18,7 @@ enum class ShareStatus : int {
     WriteFailed = 10,     // the hand-off file could not be written
     AppMissing = 11,      // no executable trovella next to trovella-share
     LaunchFailed = 12,    // trovella could not be started
+    NotTaken = 13,        // trovella ended without taking the file
 };
 
 class ShareError : public std::runtime_error {

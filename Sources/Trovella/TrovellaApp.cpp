@@ -165,7 +165,26 @@ void reportUnopenableLibrary(const QString &error)
     alert.exec();
 }
 
-int run(QApplication &app, const QStringList &arguments)
+Launch claim(const QStringList &arguments)
+{
+    Launch launch;
+    launch.urls = LaunchArguments::urls(arguments, QDir::currentPath());
+    launch.instance = SingleInstance::create(TrovellaPaths::root());
+    switch (launch.instance->claim(LaunchArguments::encode(launch.urls))) {
+    case SingleInstance::Claim::primary:
+        break;
+    case SingleInstance::Claim::delivered:
+        launch.exitStatus = 0;
+        break;
+    case SingleInstance::Claim::failed:
+        trovellaLog(launch.instance->failureText());
+        launch.exitStatus = 1;
+        break;
+    }
+    return launch;
+}
+
+int run(QApplication &app, Launch &launch)
 {
     QApplication::setApplicationName(QStringLiteral("Trovella"));
     QApplication::setApplicationVersion(QStringLiteral(TROVELLA_VERSION));
@@ -176,10 +195,10 @@ int run(QApplication &app, const QStringList &arguments)
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 
-    const QList<QUrl> urls = LaunchArguments::urls(arguments, QDir::currentPath());
-    std::unique_ptr<SingleInstance> instance = SingleInstance::create(TrovellaPaths::root());
-    if (!instance->claim(LaunchArguments::encode(urls)))
-        return 0;
+    const QList<QUrl> urls = launch.urls;
+    SingleInstance *instance = launch.instance.get();
+    // Later launches wait for this; they are answered once the loop runs.
+    instance->listen();
 
     AppServices &services = AppServices::shared();
     try {
@@ -192,7 +211,7 @@ int run(QApplication &app, const QStringList &arguments)
     TrovellaTray::settingsOpener = [] { SettingsView::open(SettingsEnvironment::app()); };
     TrovellaTray tray(services);
     LibraryWindow::open(*services.library, *services.settings);
-    QObject::connect(instance.get(), &SingleInstance::received, &app, [&services](const QStringList &encoded) {
+    QObject::connect(instance, &SingleInstance::received, &app, [&services](const QStringList &encoded) {
         route(services, LaunchArguments::decode(encoded));
     });
     QTimer::singleShot(0, &app, [&services, urls] {

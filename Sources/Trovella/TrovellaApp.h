@@ -1,10 +1,14 @@
 #pragma once
 
+#include "SingleInstance.h"
+
 #include <QList>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class AppServices;
 class QApplication;
@@ -14,10 +18,21 @@ class QApplication;
 // and links from this and later launches to the library window.
 namespace TrovellaApp {
 
-// Runs the app for the command-line arguments; returns the exit status.
-// A later launch forwards its arguments to the running app and returns 0;
-// a library that cannot be opened is reported and gives 1.
-int run(QApplication &app, const QStringList &arguments);
+// What the command line asks for and who runs it.
+struct Launch {
+    QList<QUrl> urls;
+    std::unique_ptr<SingleInstance> instance;
+    std::optional<int> exitStatus; // set when this launch ends at once
+};
+
+// Runs before the application object exists: a later launch hands its
+// arguments to the running app (status 0); one that can neither do that
+// nor become the running app logs why (status 1).
+Launch claim(const QStringList &arguments);
+
+// Runs the app for a launch that claimed the primary; returns the exit
+// status. A library that cannot be opened is reported and gives 1.
+int run(QApplication &app, Launch &launch);
 
 // Creates the services into `services` in their order and wires them.
 // Throws (with the error's text) when the library folder or database cannot

@@ -5,7 +5,10 @@
 #include "LocalSingleInstance.h"
 
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -18,8 +21,13 @@ class SingleInstanceTest : public QObject {
 
 private slots:
     void laterLaunchHandsOverItsArguments();
+    void laterLaunchWaitsForAStartingPrimary();
+    void deadPrimaryIsTakenOver();
+    void silentPrimaryFailsTheLaterLaunch();
     void librariesDoNotShareAnInstance();
     void folderIsPrivate();
+    void foreignFolderRefusesToRun_data();
+    void foreignFolderRefusesToRun();
     void malformedMessagesAreDropped();
     void launchArguments_data();
     void launchArguments();
@@ -30,15 +38,36 @@ namespace {
 
 // Claims on a worker thread (the later launch blocks while it waits for an
 // answer) and spins this thread's loop so the primary can answer.
-bool claimFromAnotherThread(const QString &folder, const QString &key, const QStringList &arguments)
+using Claim = SingleInstance::Claim;
+
+Claim claimFromAnotherThread(const QString &folder, const QString &key, const QStringList &arguments,
+                             int patience = LocalSingleInstance::deliveryMilliseconds,
+                             const std::function<void()> &meanwhile = {})
 {
-    QFuture<bool> later = QtConcurrent::run([=] {
-        LocalSingleInstance instance(folder, key);
+    QFuture<Claim> later = QtConcurrent::run([=] {
+        LocalSingleInstance instance(folder, key, patience);
         return instance.claim(arguments);
     });
+    if (meanwhile) {
+        QTest::qWait(300);
+        meanwhile();
+    }
     while (!later.isFinished())
         QTest::qWait(10);
     return later.result();
+}
+
+// The lock a primary that died leaves behind: its pid names no process.
+void writeDeadLock(const QString &path)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QFile lock(path);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pid) + "\ntrovella\n" + QSysInfo::machineHostName().toUtf8() + "\n");
 }
 
 } // namespace
@@ -49,18 +78,76 @@ void SingleInstanceTest::laterLaunchHandsOverItsArguments()
     const QString folder = root.filePath("Trovella");
     LocalSingleInstance primary(folder, QStringLiteral("instance-a"));
     QSignalSpy received(&primary, &SingleInstance::received);
-    QVERIFY(primary.claim({}));
+    QCOMPARE(primary.claim({}), Claim::primary);
+    primary.listen();
     QVERIFY(QFileInfo(primary.socketPath()).exists());
 
     const QStringList arguments{"file:///tmp/a%20b.png", "trovella://item/k23456789a"};
-    QVERIFY(!claimFromAnotherThread(folder, QStringLiteral("instance-a"), arguments));
+    QCOMPARE(claimFromAnotherThread(folder, QStringLiteral("instance-a"), arguments), Claim::delivered);
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.at(0).at(0).toStringList(), arguments);
 
     // A launch without arguments only asks for the window.
-    QVERIFY(!claimFromAnotherThread(folder, QStringLiteral("instance-a"), {}));
+    QCOMPARE(claimFromAnotherThread(folder, QStringLiteral("instance-a"), {}), Claim::delivered);
     QCOMPARE(received.size(), 2);
     QVERIFY(received.at(1).at(0).toStringList().isEmpty());
+}
+
+void SingleInstanceTest::laterLaunchWaitsForAStartingPrimary()
+{
+    // The primary holds the lock but listens only once its application
+    // object exists: the later launch keeps offering until then.
+    QTemporaryDir root;
+    const QString folder = root.filePath("Trovella");
+    LocalSingleInstance primary(folder, QStringLiteral("instance-w"));
+    QSignalSpy received(&primary, &SingleInstance::received);
+    QCOMPARE(primary.claim({}), Claim::primary);
+    QCOMPARE(claimFromAnotherThread(folder, QStringLiteral("instance-w"), {"file:///tmp/x.png"},
+                                    LocalSingleInstance::deliveryMilliseconds, [&] { primary.listen(); }),
+             Claim::delivered);
+    QCOMPARE(received.size(), 1);
+}
+
+void SingleInstanceTest::deadPrimaryIsTakenOver()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("Trovella");
+    LocalSingleInstance later(folder, QStringLiteral("instance-d"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeDeadLock(later.lockPath());
+    // Its socket is left too, and nobody answers on it.
+    {
+        QLocalServer dead;
+        QVERIFY(dead.listen(later.socketPath()));
+        dead.setSocketOptions(QLocalServer::UserAccessOption);
+    }
+    QCOMPARE(later.claim({"file:///tmp/x.png"}), Claim::primary);
+    later.listen();
+
+    QSignalSpy received(&later, &SingleInstance::received);
+    QCOMPARE(claimFromAnotherThread(folder, QStringLiteral("instance-d"), {}), Claim::delivered);
+    QCOMPARE(received.size(), 1);
+}
+
+void SingleInstanceTest::silentPrimaryFailsTheLaterLaunch()
+{
+    // A primary that holds the lock and never answers (stopped, or hung):
+    // the later launch gives up rather than run a second app on the library.
+    QTemporaryDir root;
+    const QString folder = root.filePath("Trovella");
+    LocalSingleInstance primary(folder, QStringLiteral("instance-s"));
+    QCOMPARE(primary.claim({}), Claim::primary);
+    QLocalServer deaf;
+    QVERIFY(deaf.listen(primary.socketPath()));
+
+    LocalSingleInstance later(folder, QStringLiteral("instance-s"), 600);
+    QFuture<Claim> claimed = QtConcurrent::run([&] { return later.claim({"file:///tmp/x.png"}); });
+    while (!claimed.isFinished())
+        QTest::qWait(10);
+    QCOMPARE(claimed.result(), Claim::failed);
+    QVERIFY2(later.failureText().startsWith("Trovella is already running but did not answer"),
+             qPrintable(later.failureText()));
 }
 
 void SingleInstanceTest::librariesDoNotShareAnInstance()
@@ -71,9 +158,9 @@ void SingleInstanceTest::librariesDoNotShareAnInstance()
     QCOMPARE(LocalSingleInstance::keyFor("/a/library/"), LocalSingleInstance::keyFor("/a/library"));
 
     LocalSingleInstance first(folder, LocalSingleInstance::keyFor("/a/library"));
-    QVERIFY(first.claim({}));
+    QCOMPARE(first.claim({}), Claim::primary);
     LocalSingleInstance second(folder, LocalSingleInstance::keyFor("/b/library"));
-    QVERIFY(second.claim({}));
+    QCOMPARE(second.claim({}), Claim::primary);
 }
 
 void SingleInstanceTest::folderIsPrivate()
@@ -83,17 +170,35 @@ void SingleInstanceTest::folderIsPrivate()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
     LocalSingleInstance primary(folder, QStringLiteral("instance-p"));
-    QVERIFY(primary.claim({}));
+    QCOMPARE(primary.claim({}), Claim::primary);
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u);
+}
 
-    // A link in its place is not followed: the launch runs on its own.
+void SingleInstanceTest::foreignFolderRefusesToRun_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a link in its place") << true;
+    QTest::newRow("a file in its place") << false;
+}
+
+void SingleInstanceTest::foreignFolderRefusesToRun()
+{
+    // Every launch would run on its own beside such a folder: none runs.
+    QFETCH(bool, link);
+    QTemporaryDir root;
     QTemporaryDir other;
-    const QString link = root.filePath("Linked");
-    QVERIFY(QFile::link(other.path(), link));
-    LocalSingleInstance linked(link, QStringLiteral("instance-l"));
-    QVERIFY(linked.claim({}));
+    const QString planted = root.filePath("Trovella");
+    if (link)
+        QVERIFY(QFile::link(other.path(), planted));
+    else
+        QVERIFY(QFile(planted).open(QIODevice::WriteOnly));
+    LocalSingleInstance instance(planted, QStringLiteral("instance-l"));
+    QCOMPARE(instance.claim({}), Claim::failed);
+    QCOMPARE(instance.failureText(), "Trovella did not start: " + planted +
+                                         " is not a private folder of this user. Remove it and start Trovella again.");
+    instance.listen();
     QVERIFY(QDir(other.path()).isEmpty());
 }
 
@@ -102,7 +207,8 @@ void SingleInstanceTest::malformedMessagesAreDropped()
     QTemporaryDir root;
     LocalSingleInstance primary(root.filePath("Trovella"), QStringLiteral("instance-m"));
     QSignalSpy received(&primary, &SingleInstance::received);
-    QVERIFY(primary.claim({}));
+    QCOMPARE(primary.claim({}), Claim::primary);
+    primary.listen();
     for (const QByteArray &message : {QByteArray("{\"a\":1}\n"), QByteArray("[1,2]\n"), QByteArray("not json\n")}) {
         QLocalSocket socket;
         socket.connectToServer(primary.socketPath());

@@ -25,7 +25,7 @@ const QByteArray pdfBytes = QByteArrayLiteral("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n
 const QRegularExpression handOffName(QStringLiteral(
     "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(trovellaimage|trovellatext)$"));
 
-enum class FakeApp { Recorder, Missing, NotExecutable, Folder, CannotExec };
+enum class FakeApp { Recorder, Missing, NotExecutable, Folder, CannotExec, Refuses, TakesFile };
 
 const char recorderScript[] =
     "#!/bin/sh\n"
@@ -146,6 +146,17 @@ private:
             break;
         case FakeApp::Folder:
             QDir().mkpath(target);
+            break;
+        case FakeApp::Refuses:
+            // A launch that found a running app that would not answer.
+            writeFile(target, "#!/bin/sh\nexit 1\n");
+            QFile::setPermissions(target, executable);
+            break;
+        case FakeApp::TakesFile:
+            // A launch that became the app: it stores the file, removes it
+            // and runs on.
+            writeFile(target, "#!/bin/sh\nrm -f \"$1\"\nexec sleep 3\n");
+            QFile::setPermissions(target, executable);
             break;
         case FakeApp::CannotExec:
             // Executable, but neither a program nor a script the kernel can start.
@@ -449,6 +460,8 @@ void ShareTest::launching_data()
     QTest::newRow("app not executable") << int(FakeApp::NotExecutable) << 11;
     QTest::newRow("app is a folder") << int(FakeApp::Folder) << 11;
     QTest::newRow("app cannot be started") << int(FakeApp::CannotExec) << 12;
+    QTest::newRow("app ends with a failure") << int(FakeApp::Refuses) << 13;
+    QTest::newRow("app takes the file and runs on") << int(FakeApp::TakesFile) << 0;
 }
 
 void ShareTest::launching()
@@ -459,7 +472,10 @@ void ShareTest::launching()
     Sandbox box{FakeApp(app)};
     QVERIFY(box.copied);
     QVERIFY(box.run({QStringLiteral("--text"), QStringLiteral("hello")}));
-    if (status == 0) {
+    if (status == 0 && FakeApp(app) == FakeApp::TakesFile) {
+        QCOMPARE(box.status, 0);
+        QCOMPARE(box.handOffFiles(), QStringList());
+    } else if (status == 0) {
         verifyShared(box, QStringLiteral("trovellatext"), "hello");
     } else {
         // The file was written, then removed again when the start failed.

@@ -60,6 +60,7 @@ class ShareDesktopTest : public QObject {
 
 private slots:
     void sharesReachTheRunningApp();
+    void stoppedAppMakesTheShareFail();
 };
 
 void ShareDesktopTest::sharesReachTheRunningApp()
@@ -138,6 +139,58 @@ void ShareDesktopTest::sharesReachTheRunningApp()
     // A committed share leaves no hand-off file behind.
     QTRY_COMPARE(QDir(runtime + "/TrovellaShares").entryList(QDir::Files).size(), 0);
     QCOMPARE(running.state(), QProcess::Running);
+}
+
+void ShareDesktopTest::stoppedAppMakesTheShareFail()
+{
+    const QString app = QStringLiteral(TROVELLA_BIN_DIR "/trovella");
+    const QString share = QStringLiteral(TROVELLA_BIN_DIR "/trovella-share");
+    if (!QFile::exists(app))
+        QSKIP("the trovella app is not built");
+
+    QTemporaryDir root;
+    const QString library = root.filePath(QStringLiteral("library"));
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TROVELLA_HOME"), library);
+    env.insert(QStringLiteral("TROVELLA_DEFAULTS_SUITE"), QStringLiteral("share-desktop-test"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    const QByteArray marker = "TROVELLA_HOME=" + QFile::encodeName(library);
+
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        ::kill(pid_t(running.processId()), SIGCONT);
+        running.terminate();
+        if (!running.waitForFinished(10000))
+            running.kill();
+        running.waitForFinished();
+        for (pid_t pid : processesFor(marker))
+            ::kill(pid, SIGKILL);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(library + "/trovella.sqlite") && hasSocket(runtime), 30000);
+
+    // Stopped: it holds the lock and never answers. The launch the share
+    // makes gives up, and no second app runs on the library.
+    QCOMPARE(::kill(pid_t(running.processId()), SIGSTOP), 0);
+    QProcess sharing;
+    sharing.setProcessEnvironment(env);
+    sharing.start(share, {QStringLiteral("--text"), QStringLiteral("shared while stopped")});
+    QVERIFY(sharing.waitForFinished(40000));
+    QCOMPARE(sharing.exitCode(), 13);
+    // The app's own line says why, the share program's what it means.
+    const QByteArray errors = sharing.readAllStandardError();
+    QVERIFY2(errors.contains("Trovella is already running but did not answer within 10 seconds"), errors.constData());
+    QVERIFY2(errors.contains("trovella-share: Trovella did not take the shared item (it ended with status 1)"),
+             errors.constData());
+    QCOMPARE(processesFor(marker), QList<pid_t>{pid_t(running.processId())});
+    QCOMPARE(QDir(runtime + "/TrovellaShares").entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(ShareDesktopTest)

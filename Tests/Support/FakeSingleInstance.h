@@ -5,18 +5,21 @@
 #include <QList>
 #include <QStringList>
 
-// Driven by tests: `primary` decides the claim, `deliver` plays a later launch.
+// Driven by tests: `outcome` decides the claim, `deliver` plays a later launch.
 class FakeSingleInstance final : public SingleInstance {
     Q_OBJECT
 public:
     using SingleInstance::SingleInstance;
-    bool claim(const QStringList &arguments) override
+    Claim claim(const QStringList &arguments) override
     {
         claimed << arguments;
-        return primary;
+        return outcome;
     }
+    void listen() override { listening = true; }
+    QString failureText() const override { return outcome == Claim::failed ? QStringLiteral("refused") : QString(); }
     void deliver(const QStringList &arguments) { emit received(arguments); }
 
-    bool primary = true;
+    Claim outcome = Claim::primary;
+    bool listening = false;
     QList<QStringList> claimed;
 };

@@ -9,13 +9,19 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -70,11 +76,13 @@ std::optional<QStringList> decode(const QByteArray &line)
 std::unique_ptr<SingleInstance> SingleInstance::create(const QString &root, QObject *parent)
 {
     return std::make_unique<LocalSingleInstance>(LocalSingleInstance::defaultFolder(),
-                                                 LocalSingleInstance::keyFor(root), parent);
+                                                 LocalSingleInstance::keyFor(root),
+                                                 LocalSingleInstance::deliveryMilliseconds, parent);
 }
 
-LocalSingleInstance::LocalSingleInstance(const QString &folder, const QString &key, QObject *parent)
-    : SingleInstance(parent), folder_(folder), key_(key)
+LocalSingleInstance::LocalSingleInstance(const QString &folder, const QString &key, int patienceMilliseconds,
+                                         QObject *parent)
+    : SingleInstance(parent), folder_(folder), key_(key), patience_(patienceMilliseconds)
 {
 }
 
@@ -98,57 +106,115 @@ QString LocalSingleInstance::socketPath() const
     return folder_ + QLatin1Char('/') + key_ + QStringLiteral(".socket");
 }
 
-bool LocalSingleInstance::claim(const QStringList &arguments)
+QString LocalSingleInstance::lockPath() const
 {
+    return folder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock");
+}
+
+SingleInstance::Claim LocalSingleInstance::claim(const QStringList &arguments)
+{
+    // Another user's folder or a link there could hold a lock and socket of
+    // anyone's: no instance is safe to run beside it.
     if (!ensurePrivateFolder(folder_)) {
-        trovellaLog(QStringLiteral("Trovella: cannot use %1 for the instance socket; running on its own").arg(folder_));
-        return true;
+        failure_ = QStringLiteral("Trovella did not start: %1 is not a private folder of this user. "
+                                  "Remove it and start Trovella again.")
+                       .arg(folder_);
+        return Claim::failed;
     }
-    lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock"));
+    lock_ = std::make_unique<QLockFile>(lockPath());
     // Only a dead holder makes the lock stale, never its age.
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        if (lock_->error() == QLockFile::LockFailedError) {
+    const QByteArray message = encode(arguments);
+    QDeadlineTimer deadline(patience_);
+    for (;;) {
+        // Taken when free, or when its holder died (a stale lock).
+        if (lock_->tryLock(0))
+            return Claim::primary;
+        if (lock_->error() != QLockFile::LockFailedError) {
+            failure_ = QStringLiteral("Trovella did not start: it cannot write its instance lock in %1.").arg(folder_);
             lock_.reset();
-            if (deliver(arguments))
-                return false;
-            trovellaLog(QStringLiteral("Trovella: the running instance did not answer; starting another"));
-            return true;
+            return Claim::failed;
         }
-        trovellaLog(QStringLiteral("Trovella: cannot write the instance lock in %1").arg(folder_));
-        return true;
+        // The holder may still be starting: offer the arguments until it
+        // listens and answers.
+        if (deliver(message, deadline)) {
+            lock_.reset();
+            return Claim::delivered;
+        }
+        if (deadline.hasExpired()) {
+            failure_ = QStringLiteral("Trovella is already running but did not answer within %1 seconds; "
+                                      "nothing was handed to it.")
+                           .arg(patience_ / 1000);
+            lock_.reset();
+            return Claim::failed;
+        }
+        QThread::msleep(50);
     }
+}
 
+void LocalSingleInstance::listen()
+{
+    if (!lock_ || server_)
+        return;
     QLocalServer::removeServer(socketPath());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &LocalSingleInstance::accept);
     if (!server_->listen(socketPath()))
         trovellaLog(QStringLiteral("Trovella: cannot listen on %1: %2").arg(socketPath(), server_->errorString()));
-    return true;
 }
 
-bool LocalSingleInstance::deliver(const QStringList &arguments)
+// One offer of the message; false when the primary does not take it before
+// the deadline. Plain sockets: no application object, and so no Qt event
+// dispatcher, exists yet.
+bool LocalSingleInstance::deliver(const QByteArray &message, const QDeadlineTimer &deadline) const
 {
-    // The primary may still be starting: try until it listens.
-    QDeadlineTimer deadline(deliveryMilliseconds);
-    QLocalSocket socket;
-    while (true) {
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(qMax<qint64>(1, deadline.remainingTime())))
-            break;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(qMax<qint64>(1, deadline.remainingTime())))
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address {};
+    if (path.size() >= qsizetype(sizeof address.sun_path))
         return false;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(qMax<qint64>(1, deadline.remainingTime())))
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    // Non-blocking: a primary that stopped reading fills its backlog, and a
+    // blocking connect would then wait past the deadline.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return false;
+
+    const auto wait = [&](short events) {
+        pollfd p{fd, events, 0};
+        for (;;) {
+            const int n = ::poll(&p, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+            if (n > 0)
+                return true;
+            if (n == 0 || errno != EINTR)
+                return false;
+        }
+    };
+    for (qsizetype sent = 0; sent < message.size();) {
+        if (!wait(POLLOUT))
             return false;
+        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (n > 0)
+            sent += n;
     }
-    return socket.readLine().trimmed() == "ok";
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() < 64) {
+        if (!wait(POLLIN))
+            return false;
+        char buffer[64];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            return false;
+        if (n > 0)
+            reply.append(buffer, n);
+    }
+    return reply.left(reply.indexOf('\n')).trimmed() == "ok";
 }
 
 void LocalSingleInstance::accept()

@@ -1,24 +1,38 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <memory>
 
-// One running app per user and library. The first launch becomes the
-// primary instance and hears about later launches; a later launch hands its
-// arguments to the primary and should then exit.
+// One running app per user and library. The holder of the instance lock is
+// the primary and hears about later launches; a later launch hands its
+// arguments to the primary and then exits.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Becomes the primary instance (true), or delivers `arguments` to the
-    // running one (false). Arguments are absolute paths or URLs.
-    virtual bool claim(const QStringList &arguments) = 0;
+    enum class Claim {
+        primary,   // this launch holds the lock and runs the app
+        delivered, // the running app took the arguments
+        failed,    // neither; failureText() says why
+    };
 
-    // The instance layer for the library folder `root`: a local socket in
-    // the user's runtime folder.
+    // Runs before the application object exists, so a later launch never
+    // opens a display connection. While another launch holds the lock the
+    // arguments (absolute paths or URLs) are offered to it again and again;
+    // a lock whose holder died is taken over.
+    virtual Claim claim(const QStringList &arguments) = 0;
+    // For the primary, once the application object exists: starts hearing
+    // later launches.
+    virtual void listen() = 0;
+    // Why the last claim failed, for the user.
+    virtual QString failureText() const = 0;
+
+    // The instance layer for the library folder `root`: a lock and a local
+    // socket in the user's runtime folder.
     static std::unique_ptr<SingleInstance> create(const QString &root, QObject *parent = nullptr);
 
 signals:
@@ -31,5 +45,7 @@ class NullSingleInstance final : public SingleInstance {
     Q_OBJECT
 public:
     using SingleInstance::SingleInstance;
-    bool claim(const QStringList &) override { return true; }
+    Claim claim(const QStringList &) override { return Claim::primary; }
+    void listen() override {}
+    QString failureText() const override { return {}; }
 };
