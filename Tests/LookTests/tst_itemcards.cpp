@@ -7,9 +7,7 @@
 #include "ThumbnailView.h"
 #include "TrovellaPaths.h"
 
-#include <QAccessible>
 #include <QDir>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -397,37 +395,6 @@ private slots:
             QVERIFY(subtitle.toolTip.contains(QStringLiteral("23"))); // 2023-11-14 22:13 UTC
         else
             QCOMPARE(subtitle.toolTip, toolTip);
-    }
-
-    void hoverAnimatesTheShadow()
-    {
-        ItemCard card(text_, false, previewHeight, true);
-        card.resize(cardWidth, card.sizeHint().height());
-        card.show();
-        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(card.graphicsEffect());
-        QVERIFY(shadow);
-        QCOMPARE(shadow->offset(), QPointF(0, 1.5));
-        QEvent enter(QEvent::HoverEnter);
-        QApplication::sendEvent(&card, &enter);
-        QVERIFY(card.hovering());
-        QTRY_COMPARE(shadow->offset(), QPointF(0, 4));
-        QCOMPARE(shadow->blurRadius(), 16.0);
-        QEvent leave(QEvent::HoverLeave);
-        QApplication::sendEvent(&card, &leave);
-        QVERIFY(!card.hovering());
-        QTRY_COMPARE(shadow->offset(), QPointF(0, 1.5));
-    }
-
-    void cardIsOneSelectableElement()
-    {
-        ItemCard card(gif_, true, previewHeight, true);
-        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&card);
-        QVERIFY(element);
-        QVERIFY(element->state().selected);
-        QVERIFY(element->text(QAccessible::Name).contains(QStringLiteral("Favorite")));
-        QVERIFY(element->text(QAccessible::Name).contains(QStringLiteral("Loading spinner")));
-        card.setSelected(false);
-        QVERIFY(!element->state().selected);
     }
 
     void cardShowsItsThumbnailOnceLoaded()

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "ItemCard.h"
 #include "ItemGrid.h"
 #include "ItemMenu.h"
 #include "ItemListModel.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QPushButton>
@@ -415,6 +417,50 @@ private slots:
         QCOMPARE(menuItem, listed[0].id);
         QCOMPARE(f.store->selectedID(), listed[0].id);
         Q_UNUSED(items);
+    }
+
+    void hoverAnimatesTheCardShadow()
+    {
+        SettingsFixture s;
+        StoreFixture f;
+        f.insertTexts(2);
+        QVERIFY(waitForListing(*f.store));
+        ItemGrid grid(*f.store, *s.settings, {}, {});
+        grid.resize(800, 500);
+        grid.show();
+        QCOMPARE(ItemCard::shadowAt(grid.hoverAmount(0)).offsetY, 1.5);
+        const QPoint inside = grid.visualRect(0).center();
+        QMouseEvent move(QEvent::MouseMove, inside, grid.viewport()->mapToGlobal(inside), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid.viewport(), &move);
+        QTRY_COMPARE(ItemCard::shadowAt(grid.hoverAmount(0)).offsetY, 4.0);
+        QCOMPARE(ItemCard::shadowAt(grid.hoverAmount(0)).radius * 2, 16.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(grid.viewport(), &leave);
+        QTRY_COMPARE(ItemCard::shadowAt(grid.hoverAmount(0)).offsetY, 1.5);
+    }
+
+    void cardIsOneSelectableElement()
+    {
+        SettingsFixture s;
+        StoreFixture f;
+        Item gif = fixtureItem(ItemKind::image, QStringLiteral("Loading spinner"), 9'000'000);
+        gif.favorite = true;
+        f.db->insert(gif);
+        f.reload();
+        f.store->setSelectedID(gif.id);
+        ItemGrid grid(*f.store, *s.settings, {}, {});
+        grid.resize(800, 500);
+        grid.show();
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&grid);
+        QVERIFY(list);
+        QAccessibleInterface *element = list->child(0);
+        QVERIFY(element);
+        QVERIFY(element->state().selected);
+        QVERIFY(element->text(QAccessible::Name).contains(QStringLiteral("Favorite")));
+        QVERIFY(element->text(QAccessible::Name).contains(QStringLiteral("Loading spinner")));
+        f.store->setSelectedID(QString());
+        QVERIFY(!element->state().selected);
     }
 
     void rowsAreAccessibleElements()

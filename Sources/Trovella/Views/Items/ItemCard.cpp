@@ -3,24 +3,14 @@
 #include "ItemDisplay.h"
 #include "ItemPreview.h"
 #include "LibraryPalette.h"
-#include "ThumbnailView.h"
-#include "Timestamp.h"
 #include "TrovellaFont.h"
 #include "IconSet.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QDateTime>
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
-#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
-#include <QToolTip>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -32,8 +22,6 @@ constexpr int titleIconSize = 15;
 constexpr int titleSpacing = 6;
 constexpr int starSize = 14;
 constexpr int subtitleIndent = 21;
-constexpr int hoverMilliseconds = 120;
-constexpr int tickMilliseconds = 60 * 1000;
 
 QFont titleFont()
 {
@@ -69,29 +57,6 @@ void paintGifBadge(QPainter &painter, const QRectF &preview, const Look &look)
     painter.setFont(font);
     painter.setPen(look.primary());
     painter.drawText(badge, Qt::AlignCenter, text);
-}
-
-// The card is one accessible element that carries the selected state.
-class ItemCardAccessible : public QAccessibleWidget {
-public:
-    explicit ItemCardAccessible(ItemCard *card) : QAccessibleWidget(card, QAccessible::ListItem) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = static_cast<ItemCard *>(widget())->selected();
-        return state;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-};
-
-QAccessibleInterface *cardAccessibility(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("ItemCard") && object && object->isWidgetType())
-        return new ItemCardAccessible(static_cast<ItemCard *>(object));
-    return nullptr;
 }
 
 } // namespace
@@ -205,129 +170,4 @@ void ItemCard::paint(QPainter &painter, const QRectF &rect, const Item &item, co
     const qreal inset = width / 2;
     painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
     painter.restore();
-}
-
-ItemCard::ItemCard(const Item &item, bool selected, int previewHeight, bool crop, QWidget *parent)
-    : QWidget(parent), item_(item), selected_(selected), previewHeight_(previewHeight), crop_(crop),
-      hovering_(this, false)
-{
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static const bool accessibilityInstalled = [] {
-        QAccessible::installFactory(cardAccessibility);
-        return true;
-    }();
-    Q_UNUSED(accessibilityInstalled);
-
-    // Loads the picture; the card paints it itself, under its decoration.
-    thumbnail_ = new ThumbnailView(item_, crop_ ? ContentMode::fill : ContentMode::fit, this);
-    thumbnail_->hide();
-    connect(thumbnail_, &ThumbnailView::loaded, this, qOverload<>(&QWidget::update));
-
-    hoverAnimation_ = new QVariantAnimation(this);
-    hoverAnimation_->setDuration(hoverMilliseconds);
-    hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setHoverAmount(value.toReal()); });
-
-    shadow_ = new QGraphicsDropShadowEffect(this);
-    setGraphicsEffect(shadow_);
-    setHoverAmount(0);
-
-    // The subtitle's age stays current while the card is shown.
-    ticker_ = new QTimer(this);
-    ticker_->setInterval(tickMilliseconds);
-    connect(ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-
-    hovering_.onChange = [this] {
-        hoverAnimation_->stop();
-        hoverAnimation_->setStartValue(hoverAmount_);
-        hoverAnimation_->setEndValue(hovering_.value() ? 1.0 : 0.0);
-        hoverAnimation_->start();
-    };
-    refreshAccessibility();
-}
-
-void ItemCard::setItem(const Item &item)
-{
-    item_ = item;
-    thumbnail_->setItem(item);
-    refreshAccessibility();
-    update();
-}
-
-void ItemCard::setSelected(bool selected)
-{
-    if (selected_ == selected)
-        return;
-    selected_ = selected;
-    refreshAccessibility();
-    update();
-}
-
-void ItemCard::setPreviewHeight(int height)
-{
-    previewHeight_ = height;
-    updateGeometry();
-    update();
-}
-
-void ItemCard::setCrop(bool crop)
-{
-    crop_ = crop;
-    thumbnail_->setContentMode(crop ? ContentMode::fill : ContentMode::fit);
-    update();
-}
-
-QSize ItemCard::sizeHint() const
-{
-    return QSize(220, previewHeight_ + infoHeight());
-}
-
-void ItemCard::setHoverAmount(qreal amount)
-{
-    hoverAmount_ = amount;
-    const Shadow shadow = shadowAt(amount);
-    shadow_->setColor(shadow.color);
-    shadow_->setBlurRadius(shadow.radius * 2);
-    shadow_->setOffset(0, shadow.offsetY);
-    update();
-}
-
-void ItemCard::refreshAccessibility()
-{
-    QStringList parts{ItemDisplay::displayTitle(item_)};
-    if (item_.favorite)
-        parts << QStringLiteral("Favorite");
-    parts << subtitle(item_, Timestamp::now()).text;
-    setAccessibleName(parts.join(QStringLiteral(", ")));
-    setAccessibleDescription(selected_ ? QStringLiteral("Selected") : QString());
-}
-
-bool ItemCard::event(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::HoverEnter: hovering_ = true; break;
-    case QEvent::HoverLeave: hovering_ = false; break;
-    case QEvent::Show: ticker_->start(); break;
-    case QEvent::Hide: ticker_->stop(); break;
-    case QEvent::ToolTip: {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const int subtitleTop = previewHeight_ + infoPaddingV + titleRowHeight();
-        if (help->pos().y() >= subtitleTop)
-            QToolTip::showText(help->globalPos(), subtitle(item_, Timestamp::now()).toolTip, this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    default: break;
-    }
-    return QWidget::event(event);
-}
-
-void ItemCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paint(painter, rect(), item_, State{selected_, hoverAmount_, previewHeight_, crop_}, Look::of(this),
-          thumbnail_->image(), Timestamp::now());
 }

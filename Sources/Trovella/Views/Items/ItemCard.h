@@ -1,35 +1,18 @@
 #pragma once
 
 #include "Item.h"
-#include "Local.h"
 #include "TrovellaTheme.h"
 
 #include <QImage>
-#include <QWidget>
 
-class QGraphicsDropShadowEffect;
-class QTimer;
-class QVariantAnimation;
-class ThumbnailView;
-
-// The card of the library grid: the preview on top, then the kind icon,
-// title, favourite star and a one-line subtitle (origin and age, or the
-// note), with hover and selection feedback. Its width comes from the grid;
-// its height is the preview height plus infoHeight().
-class ItemCard : public QWidget {
-    Q_OBJECT
+// The card of the library grid, drawn by the grid itself: the preview on
+// top, then the kind icon, title, favourite star and a one-line subtitle
+// (origin and age, or the note), with hover and selection feedback. Its
+// width comes from the grid; its height is the preview height plus
+// infoHeight().
+class ItemCard {
 public:
-    ItemCard(const Item &item, bool selected, int previewHeight, bool crop, QWidget *parent = nullptr);
-
-    const Item &item() const { return item_; }
-    void setItem(const Item &item);
-    bool selected() const { return selected_; }
-    void setSelected(bool selected);
-    void setPreviewHeight(int height);
-    void setCrop(bool crop);
-    bool hovering() const { return hovering_; }
-
-    QSize sizeHint() const override;
+    ItemCard() = delete;
 
     // How the card is drawn at one moment.
     struct State {
@@ -60,23 +43,4 @@ public:
         qreal offsetY;
     };
     static Shadow shadowAt(qreal hover);
-
-protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void setHoverAmount(qreal amount);
-    void refreshAccessibility();
-
-    Item item_;
-    bool selected_;
-    int previewHeight_;
-    bool crop_;
-    Local<bool> hovering_;
-    qreal hoverAmount_ = 0;
-    ThumbnailView *thumbnail_;
-    QVariantAnimation *hoverAnimation_;
-    QGraphicsDropShadowEffect *shadow_;
-    QTimer *ticker_;
 };

@@ -84,7 +84,7 @@ int ItemGrid::stepForKey(int key) const
 void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool selected)
 {
     const Item &item = model().item(row);
-    const qreal hover = hover_.value(item.id, row == hoveredRow() ? 1.0 : 0.0);
+    const qreal hover = hoverAmount(row);
     ItemCard::State state;
     state.selected = selected;
     state.hover = hover;
@@ -93,6 +93,11 @@ void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool se
     ItemCard::paintShadow(painter, rect, hover);
     ItemCard::paint(painter, rect, item, state, Look::of(this), model().thumbnail(item),
                     Timestamp::now());
+}
+
+qreal ItemGrid::hoverAmount(int row) const
+{
+    return hover_.value(model().item(row).id, row == hoveredRow() ? 1.0 : 0.0);
 }
 
 QString ItemGrid::accessibleText(int row) const

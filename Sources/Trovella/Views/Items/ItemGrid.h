@@ -30,6 +30,8 @@ public:
     int columns() const;
     int padding() const { return padding_; }
     QString accessibleText(int row) const override;
+    // How far the card of `row` shows hovered: 0 resting, 1 hovered, in between while it eases.
+    qreal hoverAmount(int row) const;
 
 protected:
     Metrics metrics() const override;
