@@ -9,6 +9,7 @@
 #include "ToneLabel.h"
 
 #include <QScrollBar>
+#include <QTextBlock>
 
 namespace {
 
@@ -255,6 +256,28 @@ private slots:
         QVERIFY2(height >= 44 && height <= 220, qPrintable(QString::number(height)));
         QCOMPARE(height == 220, capped);
         QCOMPARE(preview->verticalScrollBar()->maximum() > 0, capped);
+    }
+
+    // A text of megabytes is laid out on a worker: the editor starts empty
+    // and gets the whole text; an inspector closed before then drops it.
+    void largeTextArrivesLater()
+    {
+        InspectorFixture x(ItemKind::text);
+        Item item = x.item;
+        item.text = QStringLiteral("line of a long text\n").repeated(100000);
+        {
+            InspectorView gone(*x.f.store, item, {}, {});
+        }
+        InspectorView inspector(*x.f.store, item, {}, {});
+        QPlainTextEdit *preview = nullptr;
+        for (QPlainTextEdit *editor : inspector.findChildren<QPlainTextEdit *>())
+            if (editor->isReadOnly())
+                preview = editor;
+        QVERIFY(preview);
+        QVERIFY(preview->document()->isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->document()->isEmpty(), 20000);
+        QCOMPARE(preview->document()->blockCount(), 100001);
+        QCOMPARE(preview->document()->firstBlock().text(), QStringLiteral("line of a long text"));
     }
 
     void actionsStackWhenNarrow()

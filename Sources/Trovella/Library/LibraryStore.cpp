@@ -222,6 +222,7 @@ bool LibraryStore::isListing() const
 
 struct LibraryStore::Listing {
     QList<Item> items;
+    bool more = false;
     std::optional<ItemCounts> counts;
 };
 
@@ -247,6 +248,9 @@ void LibraryStore::relist(bool counts, std::function<void()> then)
             listing->items = db.items(filter, search, listingLimit + 1);
         } catch (const DBError &) {
         }
+        listing->more = listing->items.size() > listingLimit;
+        if (listing->more)
+            listing->items.resize(listingLimit);
         if (withCounts) {
             try {
                 listing->counts = db.counts();
@@ -272,9 +276,7 @@ void LibraryStore::whenListed(std::function<void()> then)
 void LibraryStore::publishListing(const Listing &listing)
 {
     QList<Item> items = listing.items;
-    hasMoreItems_ = items.size() > listingLimit;
-    if (hasMoreItems_)
-        items.resize(listingLimit);
+    hasMoreItems_ = listing.more;
     // An edit made while the query ran may be missing from what it read.
     for (const auto &[id, change] : patchesInFlight_)
         for (Item &item : items)

@@ -22,6 +22,11 @@
 #include "IconSet.h"
 
 #include <QAbstractButton>
+#include <QFutureWatcher>
+#include <QPlainTextDocumentLayout>
+#include <QTextDocument>
+#include <QThread>
+#include <QtConcurrent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,6 +42,8 @@
 namespace {
 
 constexpr int bodyFontSize = 13;
+// Texts longer than this (in UTF-16 units) are laid into their editor off the UI thread.
+constexpr qsizetype largeText = 200000;
 
 // An editor without frame or background of its own, on a surface behind it.
 void makePlain(QPlainTextEdit *editor, const std::optional<AdaptiveColor> &background)
@@ -323,10 +330,14 @@ QWidget *InspectorView::makePreview()
         return frame;
     }
     case ItemKind::text: {
-        auto *text = new QPlainTextEdit(item_.text);
+        auto *text = new QPlainTextEdit;
         text->setReadOnly(true);
         text->setFont(TrovellaFont::system(TrovellaFont::callout));
         text->document()->setDocumentMargin(10);
+        if (item_.text.size() <= largeText)
+            text->setPlainText(item_.text);
+        else
+            loadLargeText(text, item_.text);
         makePlain(text, LibraryPalette::surface);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         auto *frame = new RoundedFrame(text, RoundedFrame::Style{11, LibraryPalette::surface, LibraryPalette::canvas, true});
@@ -342,6 +353,32 @@ QWidget *InspectorView::makePreview()
     }
     }
     return new QWidget;
+}
+
+// Splitting megabytes into blocks takes seconds: the document is built on a
+// worker and handed to the editor, which stays empty until then. The document
+// lives as long as the editor; one that comes too late is deleted.
+void InspectorView::loadLargeText(QPlainTextEdit *editor, const QString &content)
+{
+    using Document = std::shared_ptr<QTextDocument>;
+    QThread *ui = thread();
+    const QFont font = editor->font();
+    auto *watcher = new QFutureWatcher<Document>(editor);
+    connect(watcher, &QFutureWatcher<Document>::finished, editor, [editor, watcher] {
+        const Document document = watcher->result();
+        watcher->deleteLater();
+        editor->setDocument(document.get());
+        connect(editor, &QObject::destroyed, [document] {});
+    });
+    watcher->setFuture(QtConcurrent::run([content, font, ui] {
+        Document document(new QTextDocument, [](QTextDocument *d) { d->deleteLater(); });
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+        document->setDefaultFont(font);
+        document->setDocumentMargin(10);
+        document->setPlainText(content);
+        document->moveToThread(ui);
+        return document;
+    }));
 }
 
 QWidget *InspectorView::section(const QString &title, QWidget *content)

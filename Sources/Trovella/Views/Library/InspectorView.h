@@ -71,6 +71,7 @@ public:
 private:
     QWidget *makePreview();
     QWidget *section(const QString &title, QWidget *content);
+    void loadLargeText(QPlainTextEdit *editor, const QString &content);
     void copy();
     void refreshFavorite();
     void refreshRecognizedText();

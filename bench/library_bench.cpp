@@ -1,0 +1,352 @@
+// The app side of searching at scale: LibraryStore and QuickSearchModel over
+// generated libraries of 100,000 items (and 1,000,000 with
+// TROVELLA_BENCH_MILLION=1; generating them takes minutes) in two
+// vocabularies: 30 words, so a query matches most items (the worst case), and
+// 20,000 words with Zipf frequencies (the typical case). Measured: a search,
+// a reload with counts and a quick search from request to published result;
+// the counts alone; start to first listing; and, while 11 keystrokes 150 ms
+// apart run through the store and the quick-search model, the longest block
+// of the UI thread (a 1 ms QTimer heartbeat) and the time from the last key
+// to its published result. Targets: longest block <= 16 ms; last key to
+// result <= 100 ms at 100k typical; first listing <= 0.5 s at 1M.
+
+#include "Database.h"
+#include "FakePasteboard.h"
+#include "FakeTextRecognizer.h"
+#include "FakeWorkspace.h"
+#include "Hashing.h"
+#include "Item.h"
+#include "LibraryStore.h"
+#include "QuickSearchModel.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+enum class Vocabulary { typical, worst };
+
+// Pronounceable words; the first ones are the most frequent.
+std::vector<QString> vocabulary(Vocabulary kind)
+{
+    const char *onsets[] = {"b", "c", "d", "f", "g", "l", "m", "n", "p", "r", "s", "t", "v", "pr", "st", "tr", "cl", "gr"};
+    const char *vowels[] = {"a", "e", "i", "o", "u", "ai", "ou", "ea"};
+    const char *codas[] = {"", "n", "r", "s", "t", "l", "nd", "ck", "m"};
+    const size_t count = kind == Vocabulary::worst ? 30 : 20000;
+    std::mt19937 rng(7);
+    std::vector<QString> words;
+    QSet<QString> seen;
+    while (words.size() < count) {
+        QString word;
+        const int syllables = 1 + int(rng() % 3);
+        for (int s = 0; s < syllables; ++s)
+            word += QLatin1String(onsets[rng() % std::size(onsets)]) + QLatin1String(vowels[rng() % std::size(vowels)])
+                    + QLatin1String(codas[rng() % std::size(codas)]);
+        if (word.size() >= 3 && !seen.contains(word)) {
+            seen.insert(word);
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+struct Library {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("trovella.sqlite"));
+    std::unique_ptr<Database> db;
+    std::vector<QString> words;
+};
+
+std::map<std::pair<int, Vocabulary>, std::unique_ptr<Library>> libraries;
+
+Library &library(int size, Vocabulary kind)
+{
+    auto &slot = libraries[{size, kind}];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Library>();
+    Library &l = *slot;
+    l.db = std::make_unique<Database>(l.path);
+    l.words = vocabulary(kind);
+    std::vector<double> weights;
+    for (size_t i = 0; i < l.words.size(); ++i)
+        weights.push_back(1.0 / double(i + 1));
+    std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
+    std::mt19937 rng(42);
+    auto sentence = [&](int count) {
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words << l.words[pick(rng)];
+        return words.join(QLatin1Char(' '));
+    };
+    l.db->exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < size; ++i) {
+        Item item;
+        item.id = Item::newID();
+        item.createdAt = 1.7e9 + i * 37.0;
+        item.title = sentence(3 + int(rng() % 6));
+        switch (rng() % 10) {
+        case 0: case 1: case 2: case 3:
+            item.kind = ItemKind::image;
+            item.method = rng() % 2 ? CaptureMethod::snip : CaptureMethod::clipboard;
+            item.assetName = item.id + QStringLiteral(".png");
+            item.width = 1440;
+            item.height = 900;
+            item.ocrText = sentence(int(rng() % 120));
+            // A few still wait for recognition, as after an interrupted run.
+            item.ocrDone = rng() % 1000 != 0;
+            break;
+        case 4: case 5: case 6:
+            item.kind = ItemKind::link;
+            item.method = CaptureMethod::clipboard;
+            item.text = QStringLiteral("https://%1.example.com/%2").arg(l.words[rng() % l.words.size()]).arg(i);
+            item.ocrDone = true;
+            break;
+        default:
+            item.kind = ItemKind::text;
+            item.method = CaptureMethod::clipboard;
+            item.text = sentence(20 + int(rng() % 200));
+            item.ocrDone = true;
+            break;
+        }
+        if (rng() % 8 == 0)
+            item.note = sentence(4 + int(rng() % 20));
+        item.favorite = rng() % 20 == 0;
+        item.hash = Hashing::sha256(QStringLiteral("bench:%1").arg(i));
+        l.db->insert(item);
+        if (i % 50000 == 49999) {
+            l.db->exec(QStringLiteral("COMMIT"));
+            l.db->exec(QStringLiteral("BEGIN"));
+        }
+    }
+    l.db->exec(QStringLiteral("COMMIT"));
+    return l;
+}
+
+// A store over fakes, listed once.
+struct Store {
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    std::unique_ptr<LibraryStore> store;
+    explicit Store(Database &db)
+    {
+        store = std::make_unique<LibraryStore>(
+            db, pasteboard, LibraryStore::Platform{&workspace, std::make_shared<FakeTextRecognizer>()});
+    }
+};
+
+template <class Done>
+void spinUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+double seconds(QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// A word a user would look for: of middling rank in the typical vocabulary
+// (the most frequent ones are in nearly every item), any in the worst.
+const QString &searchWord(const Library &l, int n)
+{
+    const size_t base = l.words.size() > 1000 ? 150 : 0;
+    return l.words[base + size_t(n) % std::min<size_t>(l.words.size(), 30)];
+}
+
+// Each iteration changes the search text.
+QString query(const Library &l, int iteration, int words)
+{
+    QStringList parts;
+    for (int i = 0; i < words; ++i)
+        parts << searchWord(l, iteration + i * 7);
+    return parts.join(QLatin1Char(' '));
+}
+
+void storeSearch(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    Store s(*l.db);
+    spinUntil([&] { return !s.store->isListing(); });
+    int iteration = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        s.store->setSearchText(query(l, iteration++, 2));
+        spinUntil([&] { return !s.store->isListing(); });
+        state.SetIterationTime(seconds(timer));
+    }
+    s.store->shutdown();
+}
+
+void storeReload(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    Store s(*l.db);
+    spinUntil([&] { return !s.store->isListing(); });
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        s.store->reload();
+        spinUntil([&] { return !s.store->isListing(); });
+        state.SetIterationTime(seconds(timer));
+    }
+    s.store->shutdown();
+}
+
+void counts(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    Database reader(l.path, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader.counts());
+}
+
+void pendingScan(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    Database reader(l.path, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader.pendingOCR());
+}
+
+void quickSearch(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    QuickSearchModel model(*l.db);
+    int iteration = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        model.setQuery(query(l, iteration++, 1));
+        spinUntil([&] { return !model.isSearching(); });
+        state.SetIterationTime(seconds(timer));
+    }
+}
+
+void startToFirstListing(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Store s(*l.db);
+        const double constructed = seconds(timer);
+        spinUntil([&] { return !s.store->isListing(); });
+        state.SetIterationTime(seconds(timer));
+        state.counters["constructor_ms"] = constructed * 1000;
+        s.store->shutdown();
+    }
+}
+
+// Eleven keys 150 ms apart; a 1 ms heartbeat on the UI thread finds its
+// longest block.
+template <class Type, class Busy>
+void typing(benchmark::State &state, const Library &l, Type type, Busy busy)
+{
+    QString text = searchWord(l, 0);
+    for (int n = 1; text.size() < 11; ++n)
+        text += QLatin1Char(' ') + searchWord(l, n);
+    text = text.left(11);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed(), longest = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        heartbeat.start();
+        qint64 lastKey = 0;
+        for (int key = 1; key <= text.size(); ++key) {
+            const qint64 due = qint64(key - 1) * 150'000'000;
+            while (clock.nsecsElapsed() < due)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            last = clock.nsecsElapsed();
+            lastKey = last;
+            type(text.left(key));
+            const qint64 after = clock.nsecsElapsed();
+            longest = std::max(longest, after - last);
+            last = after;
+        }
+        spinUntil([&] { return !busy(); });
+        const qint64 published = clock.nsecsElapsed();
+        heartbeat.stop();
+        state.SetIterationTime(double(published - lastKey) / 1e9);
+        state.counters["longest_block_ms"] = double(longest) / 1e6;
+        state.counters["last_key_to_result_ms"] = double(published - lastKey) / 1e6;
+    }
+}
+
+void typingStore(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    Store s(*l.db);
+    spinUntil([&] { return !s.store->isListing(); });
+    typing(state, l, [&](const QString &text) { s.store->setSearchText(text); },
+           [&] { return s.store->isListing(); });
+    s.store->shutdown();
+}
+
+void typingQuick(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    QuickSearchModel model(*l.db);
+    typing(state, l, [&](const QString &text) { model.setQuery(text); }, [&] { return model.isSearching(); });
+}
+
+void registerAll()
+{
+    std::vector<int> sizes{100000};
+    if (qEnvironmentVariable("TROVELLA_BENCH_MILLION") == QLatin1String("1"))
+        sizes.push_back(1000000);
+    const std::pair<const char *, void (*)(benchmark::State &, int, Vocabulary)> cases[] = {
+        {"StoreSearch", storeSearch}, {"StoreReload", storeReload}, {"Counts", counts},
+        {"PendingRecognitionScan", pendingScan}, {"QuickSearch", quickSearch},
+        {"StartToFirstListing", startToFirstListing}, {"TypingStore", typingStore},
+        {"TypingQuick", typingQuick},
+    };
+    for (int size : sizes)
+        for (Vocabulary kind : {Vocabulary::typical, Vocabulary::worst})
+            for (const auto &[name, run] : cases) {
+                const std::string label = std::string("BM_") + name + "/" + std::to_string(size / 1000) + "k/"
+                                          + (kind == Vocabulary::typical ? "typical" : "worst");
+                auto *bench = benchmark::RegisterBenchmark(label.c_str(), [run = run, size, kind](benchmark::State &state) {
+                    run(state, size, kind);
+                });
+                bench->Unit(benchmark::kMillisecond);
+                const bool slow = std::string(name).rfind("Typing", 0) == 0 || std::string(name) == "StartToFirstListing";
+                bench->Iterations(slow ? 2 : 10);
+                if (std::string(name) != "Counts" && std::string(name) != "PendingRecognitionScan")
+                    bench->UseManualTime();
+            }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
