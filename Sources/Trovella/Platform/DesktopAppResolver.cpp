@@ -73,7 +73,7 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
 
     const QString lang = QLocale().name();  // "de_DE"
     const QString shortLang = lang.section(u'_', 0, 0);
-    QString name, nameLang, nameShort, type, wmClass;
+    QString name, nameLang, nameShort, type, wmClass, icon;
     bool inMain = false;
     bool hidden = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -101,6 +101,8 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
             type = value;
         else if (key == u"StartupWMClass")
             wmClass = value;
+        else if (key == u"Icon")
+            icon = value;
         else if (key == u"Hidden")
             hidden = value == u"true";
     }
@@ -115,6 +117,7 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
     if (e.name.isEmpty())
         e.name = e.id;
     e.startupWMClass = wmClass;
+    e.icon = icon;
     return e;
 }
 

@@ -22,6 +22,7 @@ public:
         QString name;  // Name, localised where the entry has it
         QString path;  // the .desktop file
         QString startupWMClass;
+        QString icon;  // Icon: a theme icon name or a file path
     };
 
     // Directories searched for desktop entries, most important first.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class CaptureSettings;
+class HotKeyCenter;
+class IconView;
+class ShortcutRecorder;
+class ToneLabel;
+class Workspace;
+
+// The card of the two global shortcuts, each with its recorder, and under
+// it the desktop's refusal while there is one.
+class ShortcutRows : public QWidget {
+    Q_OBJECT
+public:
+    // With the app's hot-key center and the desktop's beep.
+    explicit ShortcutRows(CaptureSettings &settings, QWidget *parent = nullptr);
+    ShortcutRows(CaptureSettings &settings, HotKeyCenter &hotKeys, Workspace &workspace,
+                 QWidget *parent = nullptr);
+
+    ShortcutRecorder *snipRecorder() const { return snip_; }
+    ShortcutRecorder *quickRecorder() const { return quick_; }
+    // Shown only while the settings carry a shortcut warning.
+    QWidget *warning() const { return warning_; }
+    ToneLabel *warningLabel() const { return warningText_; }
+
+private:
+    void refreshWarning();
+
+    CaptureSettings &settings_;
+    ShortcutRecorder *snip_;
+    ShortcutRecorder *quick_;
+    QWidget *warning_;
+    ToneLabel *warningText_;
+};
