@@ -1,8 +1,8 @@
 #include "Loop.h"
 
 #include "Appearance.h"
+#include "Timestamp.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QWidget>
 
@@ -14,7 +14,7 @@ constexpr int frameMilliseconds = 16;
 
 Loop::Clock Loop::systemClock()
 {
-    return [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+    return &Timestamp::now;
 }
 
 Loop::Loop(QWidget *view, double period, double start, double resting)
