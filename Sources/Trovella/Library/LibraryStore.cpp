@@ -100,6 +100,7 @@ LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform 
       recognizer_(platform.recognizer ? platform.recognizer : TextRecognizer::createDefault())
 {
     reader_ = new LibraryReader(db, QStringLiteral("trovella.listing"), this);
+    counter_ = new LibraryReader(db, QStringLiteral("trovella.counts"), this);
 
     work_ = new QThread(this);
     work_->setObjectName(QStringLiteral("trovella.ingest"));
@@ -132,6 +133,7 @@ void LibraryStore::shutdown()
     finishImports();
     // Runs what a pending-recognition scan under way found.
     reader_->stop();
+    counter_->stop();
     stopped_ = true;
     // Queued behind every capture already handed over, so none is lost.
     QMetaObject::invokeMethod(workContext_, [] { QThread::currentThread()->quit(); },
@@ -217,13 +219,12 @@ void LibraryStore::reload()
 
 bool LibraryStore::isListing() const
 {
-    return !stopped_ && reader_->busy();
+    return !stopped_ && (reader_->busy() || counter_->busy());
 }
 
 struct LibraryStore::Listing {
     QList<Item> items;
     bool more = false;
-    std::optional<ItemCounts> counts;
 };
 
 void LibraryStore::relist(bool counts, std::function<void()> then)
@@ -235,13 +236,10 @@ void LibraryStore::relist(bool counts, std::function<void()> then)
     }
     if (then)
         afterListing_.push_back(std::move(then));
-    // Counts a superseded request was to bring are brought by the next one.
-    countsWanted_ = countsWanted_ || counts;
     const ItemFilter filter = filter_;
     const QString search = searchText_;
-    const bool withCounts = countsWanted_;
     QPointer<LibraryStore> self(this);
-    reader_->latest([self, filter, search, withCounts](Database &db) -> std::function<void()> {
+    reader_->latest([self, filter, search](Database &db) -> std::function<void()> {
         auto listing = std::make_shared<Listing>();
         try {
             // One more than shown, to learn whether there are more.
@@ -251,18 +249,25 @@ void LibraryStore::relist(bool counts, std::function<void()> then)
         listing->more = listing->items.size() > listingLimit;
         if (listing->more)
             listing->items.resize(listingLimit);
-        if (withCounts) {
-            try {
-                listing->counts = db.counts();
-            } catch (const DBError &) {
-                listing->counts = ItemCounts();
-            }
-        }
         return [self, listing] {
             if (self)
                 self->publishListing(*listing);
         };
     });
+    // The counts scan the whole library: on a thread of their own, so the
+    // listing does not wait for them.
+    if (counts)
+        counter_->latest([self](Database &db) -> std::function<void()> {
+            ItemCounts counts;
+            try {
+                counts = db.counts();
+            } catch (const DBError &) {
+            }
+            return [self, counts] {
+                if (self)
+                    self->publishCounts(counts);
+            };
+        });
 }
 
 void LibraryStore::whenListed(std::function<void()> then)
@@ -285,11 +290,6 @@ void LibraryStore::publishListing(const Listing &listing)
     patchesInFlight_.clear();
     setItems(items);
 
-    if (listing.counts) {
-        countsWanted_ = false;
-        publish(counts_, *listing.counts, &LibraryStore::countsChanged);
-    }
-
     if (!selectedID_.isEmpty()) {
         const bool listed = std::any_of(items_.cbegin(), items_.cend(),
                                         [this](const Item &item) { return item.id == selectedID_; });
@@ -297,6 +297,26 @@ void LibraryStore::publishListing(const Listing &listing)
             setSelectedID(QString());
     }
 
+    // Counts that came first follow the items.
+    if (countsWaiting_)
+        publish(counts_, *std::exchange(countsWaiting_, std::nullopt), &LibraryStore::countsChanged);
+    settleListing();
+}
+
+void LibraryStore::publishCounts(const ItemCounts &counts)
+{
+    if (reader_->busy()) {
+        countsWaiting_ = counts;
+        return;
+    }
+    publish(counts_, counts, &LibraryStore::countsChanged);
+    settleListing();
+}
+
+void LibraryStore::settleListing()
+{
+    if (isListing())
+        return;
     auto then = std::exchange(afterListing_, {});
     for (auto &step : then)
         step();

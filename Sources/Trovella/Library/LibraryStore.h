@@ -232,6 +232,9 @@ private:
     void whenListed(std::function<void()> then);
     struct Listing;
     void publishListing(const Listing &listing);
+    void publishCounts(const ItemCounts &counts);
+    // Runs what waited for the listing once items and counts are both in.
+    void settleListing();
     void patch(const QString &id, const std::function<void(Item &)> &change);
     void recognizeText(const Item &item);
 
@@ -262,7 +265,8 @@ private:
     std::optional<Item> revealed_;
 
     LibraryReader *reader_ = nullptr;
-    bool countsWanted_ = false;
+    LibraryReader *counter_ = nullptr;
+    std::optional<ItemCounts> countsWaiting_;
     std::vector<std::function<void()>> afterListing_;
     // Edits made while a listing was under way, applied again to its result.
     std::vector<std::pair<QString, std::function<void(Item &)>>> patchesInFlight_;
