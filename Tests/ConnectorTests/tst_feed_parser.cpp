@@ -203,6 +203,20 @@ void FeedParserTest::brokenDocuments_data()
         << QByteArray("<rss><channel>" + rssItems(2) + "<item><title>x</bad></item>" + rssItems(2) + "</channel></rss>") << 2;
     QTest::newRow("unknown entity after one item")
         << QByteArray("<rss><channel>" + rssItems(1) + "<item><title>&bogus;</title></item>" + rssItems(3)) << 1;
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [\n<!ENTITY lol0 \"lol\">\n";
+    for (int i = 1; i <= 9; ++i)
+        laughs += "<!ENTITY lol" + QByteArray::number(i) + " \"" +
+                  QByteArray("&lol" + QByteArray::number(i - 1) + ";").repeated(10) + "\">\n";
+    laughs += "]>\n<rss><channel><title>T</title>";
+    QTest::newRow("entity expanding past the limit after one item")
+        << QByteArray(laughs + rssItems(1) + "<item><title>&lol9;</title></item>" + rssItems(2)) << 1;
+    QTest::newRow("entity expanding past the limit inside the only item")
+        << QByteArray(laughs + "<item><title>Entry 1</title><link>https://example.com/1</link>"
+                               "<description>&lol9;</description></item></channel></rss>")
+        << 1;
+    QTest::newRow("cut off after the link of the second item")
+        << QByteArray("<rss><channel>" + rssItems(1) + "<item><title>Entry 2</title><link>https://example.com/2</link><desc")
+        << 2;
     // More than one chunk of the reader before the fault.
     QTest::newRow("bad byte after many items")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel>" + rssItems(2000) +

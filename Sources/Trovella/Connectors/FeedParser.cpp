@@ -126,8 +126,16 @@ void FeedParser::parse(const QByteArray &document)
             fed += chunk;
             continue;
         }
-        if (reader.atEnd() || reader.hasError())
+        if (reader.atEnd() || reader.hasError()) {
+            // An entry the fault broke into keeps the fields it completed
+            // (an entity expanding past the limit inside its description
+            // leaves its link and title whole).
+            if (isFeed_ && entryDepth_) {
+                finishEntry();
+                entryDepth_.reset();
+            }
             return;
+        }
     }
 }
 
