@@ -1,5 +1,7 @@
 #include "X11ActiveApplicationSource.h"
 
+#include <QPointer>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -61,7 +63,24 @@ X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint
     xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(conn_);
     QCoreApplication::instance()->installNativeEventFilter(this);
-    last_ = frontmost();
+    resolving_.setMaxThreadCount(1);
+    // The first match reads every desktop entry: off the UI thread as well.
+    const auto w = activeWindow();
+    if (!w) {
+        last_ = waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt;
+        return;
+    }
+    QPointer<X11ActiveApplicationSource> self(this);
+    resolving_.start([self, hints = hintsOf(*w)] {
+        const RunningApplication app = DesktopAppResolver::shared().resolve(hints);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, app] {
+                if (self)
+                    self->last_ = app;
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 X11ActiveApplicationSource::~X11ActiveApplicationSource()
@@ -106,7 +125,7 @@ std::optional<uint32_t> X11ActiveApplicationSource::activeWindow()
     return w;
 }
 
-RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
+DesktopAppResolver::WindowHints X11ActiveApplicationSource::hintsOf(uint32_t window)
 {
     DesktopAppResolver::WindowHints hints;
     hints.gtkApplicationID = QString::fromUtf8(property(window, gtkApplicationID_, utf8String_));
@@ -123,7 +142,12 @@ RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
         memcpy(&p, pid.constData(), 4);
         hints.pid = p;
     }
-    return DesktopAppResolver::shared().resolve(hints);
+    return hints;
+}
+
+RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
+{
+    return DesktopAppResolver::shared().resolve(hintsOf(window));
 }
 
 std::optional<RunningApplication> X11ActiveApplicationSource::frontmost()
@@ -149,10 +173,31 @@ bool X11ActiveApplicationSource::nativeEventFilter(const QByteArray &eventType, 
     auto *pe = reinterpret_cast<xcb_property_notify_event_t *>(ev);
     if (pe->window != root_ || pe->atom != netActiveWindow_)
         return false;
-    const auto app = frontmost();
+    // The window's properties are read here; matching them to a desktop
+    // entry may scan every entry on disk, so it runs on the resolving thread.
+    const auto w = activeWindow();
+    if (!w) {
+        announce(waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt);
+        return false;
+    }
+    QPointer<X11ActiveApplicationSource> self(this);
+    resolving_.start([self, hints = hintsOf(*w)] {
+        const RunningApplication app = DesktopAppResolver::shared().resolve(hints);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, app] {
+                if (self)
+                    self->announce(app);
+            },
+            Qt::QueuedConnection);
+    });
+    return false;  // Qt and others may want the event too
+}
+
+void X11ActiveApplicationSource::announce(const std::optional<RunningApplication> &app)
+{
     // Focus moving between windows of one application is no activation.
     if (app && app != last_)
         emit activated(*app);
     last_ = app;
-    return false;  // Qt and others may want the event too
 }

@@ -4,6 +4,7 @@
 #include "DesktopAppResolver.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QThreadPool>
 
 #include <cstdint>
 
@@ -29,6 +30,8 @@ private:
     uint32_t atom(const char *name);
     std::optional<uint32_t> activeWindow();
     QByteArray property(uint32_t window, uint32_t prop, uint32_t type);
+    DesktopAppResolver::WindowHints hintsOf(uint32_t window);
+    void announce(const std::optional<RunningApplication> &app);
 
     xcb_connection_t *conn_;
     uint32_t root_;
@@ -41,4 +44,7 @@ private:
     // Wayland window is active, an application we cannot name.
     bool waylandDesktop_;
     std::optional<RunningApplication> last_;
+    // Resolving may read every desktop entry: one thread, so activations
+    // are announced in the order they happened.
+    QThreadPool resolving_;
 };
