@@ -3,9 +3,11 @@
 #include "AppCommands.h"
 #include "AppServices.h"
 #include "AccentColors.h"
+#include "Appearance.h"
 #include "CaptureSettings.h"
 #include "LibraryStore.h"
 #include "LibraryWindow.h"
+#include "TrovellaTheme.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -42,6 +44,7 @@ TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(par
                          &CaptureSettings::snipShortcutChanged, &CaptureSettings::quickShortcutChanged,
                          &CaptureSettings::accentChanged})
         connect(settings, changed, this, &TrovellaTray::refresh);
+    connect(&Appearance::shared(), &Appearance::changed, this, &TrovellaTray::refresh);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_ = new QSystemTrayIcon(this);
@@ -126,6 +129,7 @@ void TrovellaTray::refresh()
     snip_->setText(QStringLiteral("Take Snip  ") + settings->snipShortcut().display());
     quick_->setText(QStringLiteral("Quick Search  ") + settings->quickShortcut().display());
     pause_->setChecked(settings->paused());
+    TrovellaTheme::applyMenus(settings->accent());
     if (icon_) {
         icon_->setIcon(mark(settings->paused(), markColor(settings->accent()), qApp->devicePixelRatio()));
         icon_->setToolTip(accessibleLabel());

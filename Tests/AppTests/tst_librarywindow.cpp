@@ -5,12 +5,14 @@
 #include "../ServicesTests/StoreFixture.h"
 
 #include "CaptureSettings.h"
+#include "FocusRing.h"
 #include "IconButton.h"
+#include "ItemDisplay.h"
 #include "ItemGrid.h"
 #include "ItemTable.h"
 #include "LibraryHeader.h"
-#include "ItemDisplay.h"
 #include "LibraryView.h"
+#include "LibraryWindow.h"
 #include "SidebarView.h"
 #include "TrovellaDefaults.h"
 
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 
@@ -81,6 +84,8 @@ private slots:
     void sidebarMoves();
     void sidebarCounts();
     void pauseButton();
+    void startsFocusedOnTheItems();
+    void tabShowsAFocusRing();
 
 private:
     std::unique_ptr<StoreFixture> fixture;
@@ -598,6 +603,51 @@ void LibraryWindowTest::pauseButton()
     QCOMPARE(sidebar.statusText(), QStringLiteral("Clipboard capture paused. Snips still save."));
     sidebar.pauseButton()->click();
     QVERIFY(!settings->paused());
+}
+
+void LibraryWindowTest::startsFocusedOnTheItems()
+{
+    fixture->insertTexts(3);
+    LibraryWindow window(*fixture->store, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(QApplication::focusWidget());
+    // Not the sidebar toggle: the first Space would hide the sidebar.
+    QVERIFY2(qobject_cast<ItemGrid *>(QApplication::focusWidget()),
+             QApplication::focusWidget()->metaObject()->className());
+}
+
+void LibraryWindowTest::tabShowsAFocusRing()
+{
+    fixture->insertTexts(2);
+    LibraryWindow window(*fixture->store, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(QApplication::focusWidget());
+    QVERIFY(!FocusRing::target());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    if (qobject_cast<QLineEdit *>(focused))
+        QVERIFY(!FocusRing::target());
+    else
+        QCOMPARE(FocusRing::target(), focused);
+    // Through the controls: every one that is not a text field carries the ring.
+    int ringed = 0;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!qobject_cast<QLineEdit *>(now) && !qobject_cast<QPlainTextEdit *>(now)) {
+            QCOMPARE(FocusRing::target(), now);
+            ++ringed;
+        }
+    }
+    QVERIFY(ringed > 0);
+    // A click moves focus without a ring.
+    QTest::mouseClick(window.findChild<ItemGrid *>()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!FocusRing::target());
 }
 
 QTEST_MAIN(LibraryWindowTest)

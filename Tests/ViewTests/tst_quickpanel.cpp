@@ -1,6 +1,8 @@
 #include "ViewFixture.h"
 
 #include "FakeFocusHandoff.h"
+#include "Appearance.h"
+#include "LibraryPalette.h"
 #include "QuickPanel.h"
 #include "QuickPanelController.h"
 #include "QuickSearchModel.h"
@@ -154,10 +156,10 @@ private slots:
         QCOMPARE(f.model.index(), 0);
         QCOMPARE(f.controller.panel(), panel);
 
-        // Shown again while open, the new content alone fills the panel.
+        // Shown again while open, the new content alone fills the panel, inside its outline.
         f.controller.show(false);
         QCoreApplication::processEvents();
-        QCOMPARE(panel->content()->geometry(), panel->rect());
+        QCOMPARE(panel->content()->geometry(), panel->rect().adjusted(1, 1, -1, -1));
     }
 
     void toggleHidesAndShows()
@@ -168,6 +170,23 @@ private slots:
         f.controller.toggle();
         QVERIFY(!f.controller.isVisible());
         QCOMPARE(f.focus->calls, (QStringList{"remember", "take", "giveBack"}));
+    }
+
+    // Round corners and a hairline, so the panel stands out from the window behind.
+    void roundedWithAnOutline()
+    {
+        PanelFixture f;
+        QuickPanel *panel = f.open();
+        const QRegion shape = panel->mask();
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(!shape.contains(QPoint(panel->width() - 1, panel->height() - 1)));
+        QVERIFY(shape.contains(QPoint(panel->width() / 2, 0)));
+        QVERIFY(shape.contains(panel->rect().center()));
+        const QImage image = panel->grab().toImage();
+        const QColor edge = image.pixelColor(panel->width() / 2, 0);
+        const QColor line = LibraryPalette::line.resolve(Appearance::schemeOf(panel));
+        QVERIFY2(qAbs(edge.red() - line.red()) < 24 && qAbs(edge.green() - line.green()) < 24,
+                 qPrintable(edge.name()));
     }
 
     void pinnedShowTakesNoFocus()

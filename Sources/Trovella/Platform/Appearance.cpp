@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -74,7 +73,8 @@ void Appearance::reevaluate(bool force)
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         app && (force || changedScheme)) {
         if (!styled_) {
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            QApplication::setStyle(createStyle());
+            QApplication::setFont(uiFont());
             styled_ = true;
         }
         QApplication::setPalette(palette(now));

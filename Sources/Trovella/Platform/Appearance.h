@@ -5,10 +5,12 @@
 
 #include <QColor>
 #include <QObject>
+#include <QFont>
 #include <QPalette>
 
 #include <optional>
 
+class QStyle;
 class QWidget;
 
 // The app's light or dark appearance. A forced scheme (the user's theme
@@ -35,6 +37,9 @@ public:
     // regardless of the app (for example a light and a dark preview side by side).
     // Made of the library palette's colours and defined beside them, in the views.
     static QPalette palette(ColorScheme scheme);
+    // The app's widget style and its interface font, applied with the palette.
+    static QStyle *createStyle();
+    static QFont uiFont();
     // The system's label colours: primary, secondary and tertiary text.
     static QColor primary(ColorScheme scheme);
     static QColor secondary(ColorScheme scheme);

@@ -6,6 +6,7 @@
 #include "FirstRunView.h"
 #include "IconButton.h"
 #include "InspectorView.h"
+#include "ItemCollectionView.h"
 #include "ItemGrid.h"
 #include "ItemTable.h"
 #include "ItemDisplay.h"
@@ -34,6 +35,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -221,6 +223,32 @@ QWidget *LibraryView::makeInspector(const Item &item)
     // The inspector follows later copies of the item; delete the latest one.
     auto onDelete = [this, item] { requestDelete(library_.selectedItem().value_or(item)); };
     return new InspectorView(library_, item, [this] { setShowInspector(false); }, onDelete, inspector_);
+}
+
+void LibraryView::focusItems()
+{
+    QWidget *body = body_->currentWidget();
+    if (!body)
+        return;
+    if (qobject_cast<ItemCollectionView *>(body)) {
+        body->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *child : body->findChildren<QWidget *>())
+        if (child->focusPolicy() & Qt::TabFocus) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void LibraryView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A new window starts on its items, not on the first control in the tab order.
+    if (!event->spontaneous() && !startFocused_) {
+        startFocused_ = true;
+        focusItems();
+    }
 }
 
 void LibraryView::rebuildBody()

@@ -50,6 +50,8 @@ public:
     static QString deleteTitle(const Item &item);
     // Moves keyboard focus into the search field.
     void findInLibrary();
+    // Keyboard focus to the item collection, or to the first control of the empty state.
+    void focusItems();
 
     QString viewMode() const { return viewMode_; }
     void setViewMode(const QString &mode);
@@ -73,6 +75,7 @@ public:
     static std::function<QWidget *(LibraryStore &, CaptureSettings &, qint64 step, QWidget *parent)> welcomeSheet;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -91,6 +94,7 @@ private:
     bool showInspector_ = false;
     ColumnVisibility columns_ = ColumnVisibility::all;
     std::optional<Item> pendingDelete_;
+    bool startFocused_ = false;
     bool dropTargeted_ = false;
     QUrl previewURL_;
     EmptyState shownEmpty_ = EmptyState::none;

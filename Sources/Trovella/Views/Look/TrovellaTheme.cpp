@@ -2,7 +2,9 @@
 
 #include "Appearance.h"
 #include "CaptureSettings.h"
+#include "FocusRing.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -75,6 +77,7 @@ TrovellaTheme::TrovellaTheme(CaptureSettings &settings, QWidget *root)
 
 TrovellaTheme *TrovellaTheme::apply(CaptureSettings &settings, QWidget *root)
 {
+    FocusRing::install();
     return new TrovellaTheme(settings, root);
 }
 
@@ -87,11 +90,22 @@ void TrovellaTheme::applyAppearance(AppTheme theme)
     }
 }
 
+void TrovellaTheme::applyMenus(AccentChoice accent)
+{
+    const ColorScheme scheme = Appearance::shared().scheme();
+    QPalette menus = Appearance::palette(scheme);
+    menus.setColor(QPalette::Highlight, accentControlColors(accent).resolve(scheme));
+    menus.setColor(QPalette::HighlightedText, Qt::white);
+    if (QApplication::palette("QMenu") != menus)
+        QApplication::setPalette(menus, "QMenu");
+}
+
 void TrovellaTheme::update()
 {
     if (!settings_)
         return;
     const AccentChoice accent = settings_->accent();
+    applyMenus(accent);
     TrovellaAccent::set(root_, accent);
     // Only the highlight is set here; every other role keeps following the app's palette.
     QPalette palette = root_->palette();

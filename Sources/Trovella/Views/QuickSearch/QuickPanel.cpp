@@ -1,9 +1,14 @@
 #include "QuickPanel.h"
 
+#include "LibraryPalette.h"
+#include "TrovellaTheme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -14,7 +19,35 @@ QuickPanel::QuickPanel()
     setWindowTitle(QStringLiteral("Quick Search"));
     setFixedSize(panelWidth, panelHeight);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the outline drawn around the content.
+    layout->setContentsMargins(1, 1, 1, 1);
+    // A shaped window: rounded wherever a compositor runs or not.
+    setMask(roundedRegion(rect(), cornerRadius));
+}
+
+QRegion QuickPanel::roundedRegion(const QRect &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void QuickPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Look look = Look::of(this);
+    painter.setPen(QPen(look.resolve(LibraryPalette::line), 1));
+    painter.setBrush(look.resolve(LibraryPalette::canvas));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+}
+
+void QuickPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setMask(roundedRegion(rect(), cornerRadius));
+    if (content_)
+        content_->setMask(roundedRegion(QRect(QPoint(0, 0), size() - QSize(2, 2)), cornerRadius - 1));
 }
 
 void QuickPanel::setClosesOnResignKey(bool closes)
@@ -36,6 +69,8 @@ void QuickPanel::setContent(QWidget *content)
     }
     content_ = content;
     layout()->addWidget(content);
+    // The content's square corners stay inside the outline.
+    content->setMask(roundedRegion(QRect(QPoint(0, 0), size() - QSize(2, 2)), cornerRadius - 1));
 }
 
 bool QuickPanel::routeKey(QKeyEvent *event)

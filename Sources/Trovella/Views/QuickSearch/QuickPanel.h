@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,10 @@ class QuickPanel : public QWidget {
 public:
     static constexpr int panelWidth = 730;
     static constexpr int panelHeight = 450;
+    static constexpr qreal cornerRadius = 12;
+
+    // The window shape of a rounded rectangle.
+    static QRegion roundedRegion(const QRect &rect, qreal radius);
 
     QuickPanel();
 
@@ -42,6 +47,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void syncActive();
