@@ -4,7 +4,7 @@
 // vocabularies: 30 words, so a query matches most items (the worst case), and
 // 20,000 words with Zipf frequencies (the typical case). Measured: a search,
 // a reload with counts and a quick search from request to published result;
-// the counts alone; start to first listing; and, while 11 keystrokes 150 ms
+// the counts alone; start to the first listing (and to the counts); and, while 11 keystrokes 150 ms
 // apart run through the store and the quick-search model, the longest block
 // of the UI thread (a 1 ms QTimer heartbeat) and the time from the last key
 // to its published result. Targets: longest block <= 16 ms; last key to
@@ -244,9 +244,15 @@ void startToFirstListing(benchmark::State &state, int size, Vocabulary kind)
         timer.start();
         Store s(*l.db);
         const double constructed = seconds(timer);
+        double listed = 0;
+        QObject::connect(s.store.get(), &LibraryStore::itemsChanged, [&] {
+            if (listed == 0)
+                listed = seconds(timer);
+        });
         spinUntil([&] { return !s.store->isListing(); });
-        state.SetIterationTime(seconds(timer));
+        state.SetIterationTime(listed);
         state.counters["constructor_ms"] = constructed * 1000;
+        state.counters["with_counts_ms"] = seconds(timer) * 1000;
         s.store->shutdown();
     }
 }
