@@ -1,7 +1,8 @@
 // The real app on the private desktop: a snip through the global shortcut
 // and the crop panel, the saved-snip card over another program, the
 // quick-search shortcut as a toggle, a second launch handing its file to
-// the running app, and the snapshot mode.
+// the running app, the settings window from the keyboard, and the snapshot
+// mode.
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,7 @@ private slots:
     void initTestCase();
     void runningApp();
     void snipCardOverAnotherProgram();
+    void settingsFromTheKeyboard();
     void snapshotMode_data();
     void snapshotMode();
 
@@ -198,6 +200,57 @@ void AppDesktopTest::snipCardOverAnotherProgram()
     QTRY_COMPARE_WITH_TIMEOUT(visibleAppWindows(), 2, 5000);
 }
 
+void AppDesktopTest::settingsFromTheKeyboard()
+{
+    // Ctrl+, in the library window opens the settings window; the keyboard
+    // alone reaches the "Copied text" switch and flips it, which is stored.
+    const QString library = root.filePath("settings-library");
+    QProcess running;
+    running.setProcessEnvironment(environment(library));
+    running.setProcessChannelMode(QProcess::ForwardedChannels);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        running.terminate();
+        if (!running.waitForFinished(10000))
+            running.kill();
+    });
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella$"})).isEmpty(),
+                             20000);
+    window = window.split('\n').first();
+    tool("xdotool", {"windowactivate", "--sync", window});
+    QTRY_COMPARE_WITH_TIMEOUT(tool("xdotool", {"getactivewindow"}), window, 5000);
+    QTest::qWait(300);
+
+    tool("xdotool", {"key", "ctrl+comma"});
+    QString settings;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(settings = tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella Settings$"})).isEmpty(), 10000);
+    settings = settings.split('\n').first();
+    QTRY_COMPARE_WITH_TIMEOUT(tool("xdotool", {"getactivewindow"}), settings, 5000);
+    QTest::qWait(300);
+    // Show Welcome, then the three clipboard switches.
+    tool("xdotool", {"key", "--delay", "80", "Tab", "Tab", "Tab", "Tab", "space"});
+
+    QFile stored(root.filePath("config/Trovella/app-desktop-test.conf"));
+    const auto read = [&stored] {
+        if (!stored.open(QIODevice::ReadOnly))
+            return QString();
+        const QString text = QString::fromUtf8(stored.readAll());
+        stored.close();
+        return text;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(read().contains("captureText=true"), 5000);
+    QVERIFY(!read().contains("captureImages=true"));
+    QVERIFY(!read().contains("captureLinks=true"));
+    // A second Ctrl+, raises the same window.
+    tool("xdotool", {"windowactivate", "--sync", window});
+    tool("xdotool", {"key", "ctrl+comma"});
+    QTRY_COMPARE_WITH_TIMEOUT(tool("xdotool", {"getactivewindow"}), settings, 5000);
+    QCOMPARE(tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella Settings$"}), settings);
+}
+
 void AppDesktopTest::snapshotMode_data()
 {
     QTest::addColumn<QString>("show");
@@ -206,6 +259,7 @@ void AppDesktopTest::snapshotMode_data()
     QTest::newRow("library") << "" << "light" << 1;
     QTest::newRow("quick") << "quick" << "dark" << 2;
     QTest::newRow("select") << "select" << "light" << 1;
+    QTest::newRow("settings") << "settings" << "dark" << 2;
 }
 
 void AppDesktopTest::snapshotMode()

@@ -2,9 +2,12 @@
 
 #include "AgentSettingsTab.h"
 #include "AppServices.h"
+#include "AppearanceSettingsTab.h"
 #include "CaptureSettings.h"
+#include "CaptureSettingsTab.h"
 #include "ConnectorSettingsTab.h"
 #include "DebugSnapshot.h"
+#include "HotKeyCenter.h"
 #include "Divider.h"
 #include "IconLabel.h"
 #include "LibraryPalette.h"
@@ -12,6 +15,7 @@
 #include "PaletteBackground.h"
 #include "SettingsHeading.h"
 #include "SettingsTabButton.h"
+#include "ShortcutSettingsTab.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
@@ -139,13 +143,17 @@ QWidget *SettingsView::makePage(const QString &tab, const SettingsEnvironment &e
 {
     if (tab == QLatin1String("connectors") && connectorsPage)
         return connectorsPage(env, parent);
+    if (!env.settings)
+        return placeholderPage(tab, parent);
+    Workspace &workspace = env.workspace ? *env.workspace : Workspace::desktop();
     if (tab == QLatin1String("appearance"))
-        return placeholderPage(tab, parent);
+        return new AppearanceSettingsTab(*env.settings, parent);
     if (tab == QLatin1String("shortcuts"))
-        return placeholderPage(tab, parent);
+        return new ShortcutSettingsTab(*env.settings, env.hotKeys ? *env.hotKeys : HotKeyCenter::shared(), workspace,
+                                       parent);
     if (tab == QLatin1String("agents") && agentsPage)
         return agentsPage(env, parent);
-    return placeholderPage(QStringLiteral("capture"), parent);
+    return new CaptureSettingsTab(*env.settings, workspace, parent);
 }
 
 QString SettingsView::initialTab()
