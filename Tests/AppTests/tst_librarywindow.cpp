@@ -616,6 +616,12 @@ void LibraryWindowTest::startsFocusedOnTheItems()
     // Not the sidebar toggle: the first Space would hide the sidebar.
     QVERIFY2(qobject_cast<ItemGrid *>(QApplication::focusWidget()),
              QApplication::focusWidget()->metaObject()->className());
+    // A new list in its place keeps the focus on the items, without a ring.
+    window.view()->setViewMode(QStringLiteral("list"));
+    QCoreApplication::processEvents();
+    QVERIFY2(qobject_cast<ItemTable *>(QApplication::focusWidget()),
+             QApplication::focusWidget()->metaObject()->className());
+    QVERIFY(!FocusRing::target());
 }
 
 void LibraryWindowTest::tabShowsAFocusRing()

@@ -22,6 +22,7 @@
 #include "TrovellaTheme.h"
 #include "UnavailableView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -264,6 +265,10 @@ void LibraryView::rebuildBody()
     shownEmpty_ = state;
     shownTable_ = table;
     QWidget *next = state == EmptyState::none ? makeItemList(table) : makeEmptyState(state);
+    // Focus in the old body stays in the body; Qt would hand it to the next
+    // control in the tab order (the sidebar toggle, which Space would press).
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = focused && body_->isAncestorOf(focused);
     while (body_->count() > 0) {
         QWidget *old = body_->widget(0);
         body_->removeWidget(old);
@@ -271,6 +276,8 @@ void LibraryView::rebuildBody()
     }
     body_->addWidget(next);
     body_->setCurrentWidget(next);
+    if (hadFocus)
+        focusItems();
 }
 
 void LibraryView::rebuildInspector()

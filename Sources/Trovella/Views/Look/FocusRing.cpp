@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFocusFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -41,11 +42,19 @@ FocusRing::FocusRing() : QObject(qApp)
 
 bool FocusRing::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            sinceTab_.start();
+    }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool fromKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                                  || reason == Qt::ShortcutFocusReason;
+        // Qt also gives the Tab reason when focus leaves a control that is
+        // hidden or deleted: only a Tab just pressed counts.
+        const bool tabbed = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                            && sinceTab_.isValid() && sinceTab_.elapsed() < 500;
+        const bool fromKeyboard = tabbed || reason == Qt::ShortcutFocusReason;
         follow(fromKeyboard && !widget->isWindow() && !showsCaret(widget) ? widget : nullptr);
     }
     return QObject::eventFilter(watched, event);

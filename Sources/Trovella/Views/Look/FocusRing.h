@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -25,4 +26,5 @@ private:
     void follow(QWidget *widget);
 
     QPointer<QFocusFrame> frame_;
+    QElapsedTimer sinceTab_;
 };
