@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

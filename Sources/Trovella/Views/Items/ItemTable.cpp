@@ -10,6 +10,7 @@
 #include "TrovellaFont.h"
 #include "IconSet.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -119,6 +120,15 @@ void ItemTable::resizeEvent(QResizeEvent *event)
 {
     ItemCollectionView::resizeEvent(event);
     header_->setGeometry(0, 0, width(), headerHeight);
+}
+
+bool ItemTable::viewportEvent(QEvent *event)
+{
+    // The titles follow the rows' right edge, which moves when the scroll
+    // bar comes or goes without the table changing size.
+    if (event->type() == QEvent::Resize)
+        header_->update();
+    return ItemCollectionView::viewportEvent(event);
 }
 
 ItemCollectionView::Metrics ItemTable::metrics() const

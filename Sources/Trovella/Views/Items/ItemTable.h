@@ -36,6 +36,7 @@ protected:
     int stepForKey(int key) const override;
     void paintCell(QPainter &painter, int row, const QRectF &rect, bool selected) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     class Header;
