@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
 
 Q_DECLARE_METATYPE(LibraryView::EmptyState)
 Q_DECLARE_METATYPE(LibraryView::Route)
@@ -86,6 +87,7 @@ private slots:
     void pauseButton();
     void startsFocusedOnTheItems();
     void tabShowsAFocusRing();
+    void inspectorGivesWayFirst();
 
 private:
     std::unique_ptr<StoreFixture> fixture;
@@ -654,6 +656,25 @@ void LibraryWindowTest::tabShowsAFocusRing()
     // A click moves focus without a ring.
     QTest::mouseClick(window.findChild<ItemGrid *>()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!FocusRing::target());
+}
+
+void LibraryWindowTest::inspectorGivesWayFirst()
+{
+    const QList<Item> items = fixture->insertTexts(3);
+    LibraryWindow window(*fixture->store, *settings);
+    window.view()->setShowInspector(true);
+    fixture->store->setSelectedID(items[0].id);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(LibraryWindow::minimumContentSize.width(), 600);
+    QCoreApplication::processEvents();
+    auto *split = window.findChild<QSplitter *>();
+    QVERIFY(split);
+    const QList<int> sizes = split->sizes();
+    QCOMPARE(sizes.size(), 3);
+    // The items keep at least the inspector's room, or the inspector is at its minimum.
+    QVERIFY2(sizes[1] >= sizes[2] || sizes[2] == 260,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(sizes[0]).arg(sizes[1]).arg(sizes[2])));
 }
 
 QTEST_MAIN(LibraryWindowTest)

@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpacerItem>
@@ -250,6 +251,24 @@ void LibraryView::showEvent(QShowEvent *event)
         startFocused_ = true;
         focusItems();
     }
+}
+
+void LibraryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // In a narrow window the inspector gives way first: it shrinks towards
+    // its minimum before the items get less room than it has.
+    if (!inspector_->isVisible())
+        return;
+    QList<int> sizes = split_->sizes();
+    if (sizes.size() != 3 || sizes[1] >= sizes[2])
+        return;
+    const int shift = qMin(sizes[2] - inspector_->minimumWidth(), (sizes[2] - sizes[1] + 1) / 2);
+    if (shift <= 0)
+        return;
+    sizes[2] -= shift;
+    sizes[1] += shift;
+    split_->setSizes(sizes);
 }
 
 void LibraryView::rebuildBody()
