@@ -7,6 +7,7 @@
 #include "TestHTTPServer.h"
 
 #include <QSemaphore>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,10 @@ private slots:
     void removalDuringSyncImportsNothing();
     void editDuringSyncSyncsAgain();
     void switchingOffAndOn();
+    void writesRunInCallOrder_data();
+    void writesRunInCallOrder();
+    void removalAfterASlowEditStays();
+    void connectWithoutConnectorFails();
     void shutdownStopsRunningSyncs();
 
 private:
@@ -575,6 +580,75 @@ void ConnectorCenterTest::switchingOffAndOn()
     QTRY_COMPARE(plain->fetches(), 2);
     QTRY_VERIFY(center->syncing().isEmpty());
     QVERIFY(stored(connection.id)->enabled);
+}
+
+// Two writes for one connection, asked for back to back, for many
+// connections at once so the pool is busy: the later one always wins.
+void ConnectorCenterTest::writesRunInCallOrder_data()
+{
+    QTest::addColumn<bool>("removeAfter");
+    QTest::newRow("switched on, then off") << false;
+    QTest::newRow("switched on, then removed") << true;
+}
+
+void ConnectorCenterTest::writesRunInCallOrder()
+{
+    QFETCH(bool, removeAfter);
+    constexpr int rounds = 100;
+    for (int i = 0; i < rounds; ++i)
+        addConnection("plain", QStringLiteral("Round %1").arg(i), false);
+    makeCenter();
+    const QList<Connection> connections = center->connections();
+    QCOMPARE(connections.size(), rounds);
+    for (const Connection &connection : connections) {
+        center->setEnabled(connection, true);
+        if (removeAfter)
+            center->remove(connection);
+        else
+            center->setEnabled(connection, false);
+    }
+    const auto settled = [&] {
+        const QList<Connection> now = db->connections();
+        if (removeAfter)
+            return now.isEmpty();
+        return std::none_of(now.cbegin(), now.cend(), [](const Connection &c) { return c.enabled; });
+    };
+    QVERIFY(QTest::qWaitFor(settled, 10000));
+    QTRY_VERIFY(center->syncing().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(settled());
+}
+
+// The keyring is slow to store an edit's sign-in; the removal asked for
+// meanwhile still has the last word, and no sync runs for it afterwards.
+void ConnectorCenterTest::removalAfterASlowEditStays()
+{
+    const Connection connection = addConnection("scripted", "Edited", true, {{"folder", "old"}});
+    makeCenter();
+    std::atomic<bool> storing = false;
+    keyring->beforeStore = [&] {
+        storing = true;
+        QThread::msleep(400);
+    };
+    bool finished = false;
+    center->connect(scripted, "Edited", {{"token", "new-token"}, {"folder", "new"}}, connection,
+                    [&](const std::optional<QString> &) { finished = true; });
+    QTRY_VERIFY(storing);
+    center->remove(connection);
+    QTRY_VERIFY(finished);
+    QTRY_VERIFY(center->connections().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(stored(connection.id), std::nullopt);
+    QCOMPARE(keyring->count(), 0);
+    QCOMPARE(scripted->fetches(), 0);
+}
+
+void ConnectorCenterTest::connectWithoutConnectorFails()
+{
+    makeCenter();
+    const auto error = connectAndWait(nullptr, "Nothing", {});
+    QCOMPARE(error, std::optional<QString>(ConnectorCenter::missingConnectorText()));
+    QVERIFY(db->connections().isEmpty());
 }
 
 void ConnectorCenterTest::shutdownStopsRunningSyncs()

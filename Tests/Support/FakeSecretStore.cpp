@@ -20,6 +20,8 @@ std::optional<QByteArray> FakeSecretStore::lookup(const QString &service, const 
 void FakeSecretStore::store(const QString &service, const QString &account, const QString &label,
                             const QByteArray &secret)
 {
+    if (beforeStore)
+        beforeStore();
     std::lock_guard guard(lock_);
     checkFailure();
     items_.insert({service, account}, {label, secret});

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPair>
 
+#include <functional>
 #include <mutex>
 
 // An in-memory keyring for tests; it can be told to fail like a locked one.
@@ -19,6 +20,9 @@ public:
     void store(const QString &service, const QString &account, const QString &label,
                const QByteArray &secret) override;
     void remove(const QString &service, const QString &account) override;
+
+    // Runs at the start of every store, outside the store's lock.
+    std::function<void()> beforeStore;
 
     // While set, every call throws SecretStoreError with this message.
     void setFailure(const std::optional<QString> &message);

@@ -8,7 +8,6 @@
 #include "Log.h"
 #include "Timestamp.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 
@@ -38,12 +37,12 @@ ConnectorCenter::ConnectorCenter(Database &db, std::function<void()> libraryChan
       stopping_(newFlag())
 {
     pool_.setMaxThreadCount(4);
+    // One thread: writes run one at a time, in the order they were asked for.
+    writes_.setMaxThreadCount(1);
     try {
         connections_ = db_.connections();
     } catch (const std::exception &) {
     }
-    if (auto *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, this, &ConnectorCenter::shutdown);
 }
 
 ConnectorCenter::~ConnectorCenter()
@@ -63,13 +62,21 @@ void ConnectorCenter::shutdown()
         timer_->stop();
     for (const auto &flag : std::as_const(running_))
         flag->store(true);
+    // Fetches first: they may still queue their (cancelled) imports.
     pool_.waitForDone();
+    writes_.waitForDone();
 }
 
 void ConnectorCenter::runInPool(std::function<void()> work)
 {
     if (!stopping_->load())
         pool_.start(std::move(work));
+}
+
+void ConnectorCenter::runWrite(std::function<void()> work)
+{
+    if (!stopping_->load())
+        writes_.start(std::move(work));
 }
 
 void ConnectorCenter::start()
@@ -94,7 +101,7 @@ void ConnectorCenter::syncAll()
 
 void ConnectorCenter::sync(const QString &id)
 {
-    if (stopping_->load() || running_.contains(id))
+    if (stopping_->load() || running_.contains(id) || removed_.contains(id))
         return;
     const auto it = std::find_if(connections_.cbegin(), connections_.cend(),
                                  [&](const Connection &connection) { return connection.id == id; });
@@ -109,55 +116,85 @@ void ConnectorCenter::sync(const QString &id)
 
     Database *db = &db_;
     runInPool([this, db, connection, connector, cancel] {
-        const SyncOutcome outcome = runSync(*db, connection, connector, cancel);
-        if (!outcome.cancelled) {
-            try {
-                db->setSyncResult(connection.id, Timestamp::now(), outcome.error);
-            } catch (const std::exception &) {
+        Fetched fetched = fetch(*db, connection, connector, cancel);
+        // The import joins the other writes, after those called before it.
+        runWrite([this, db, connection, cancel, fetched = std::move(fetched)] {
+            const SyncOutcome outcome = fetched.outcome ? *fetched.outcome : import(*db, connection, fetched, cancel);
+            if (!outcome.cancelled) {
+                try {
+                    db->setSyncResult(connection.id, Timestamp::now(), outcome.error);
+                } catch (const std::exception &) {
+                }
             }
-        }
-        QMetaObject::invokeMethod(this, [this, id = connection.id, outcome] { finishSync(id, outcome); },
-                                  Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, id = connection.id, outcome] { finishSync(id, outcome); },
+                                      Qt::QueuedConnection);
+        });
     });
 }
 
-ConnectorCenter::SyncOutcome ConnectorCenter::runSync(Database &db, const Connection &connection,
-                                                      const std::shared_ptr<const Connector> &connector,
-                                                      const CancelFlag &cancel)
+ConnectorCenter::SyncOutcome ConnectorCenter::failedSync(const Connection &connection, const std::exception &error,
+                                                         const CancelFlag &cancel)
 {
-    if (!connector)
-        return {missingConnectorText()};
+    // A removed connection's import fails on its missing row: not an error.
+    if (cancel->load())
+        return cancelledSync();
+    const QString text = QString::fromUtf8(error.what());
+    trovellaLog(QStringLiteral("Trovella: syncing ") + connection.name + QStringLiteral(" failed: ") + text);
+    return {text};
+}
+
+ConnectorCenter::SyncOutcome ConnectorCenter::cancelledSync()
+{
     SyncOutcome cancelled;
     cancelled.cancelled = true;
+    return cancelled;
+}
+
+ConnectorCenter::Fetched ConnectorCenter::fetch(Database &db, const Connection &connection,
+                                                const std::shared_ptr<const Connector> &connector,
+                                                const CancelFlag &cancel)
+{
+    Fetched fetched;
+    if (!connector) {
+        fetched.outcome = SyncOutcome{missingConnectorText()};
+        return fetched;
+    }
     try {
         // Connectors without secret fields never reach the keyring.
         const QMap<QString, QString> signIn =
             connector->hasSecretFields() ? ConnectorSecrets::load(connection.id) : QMap<QString, QString>();
-        const QSet<QString> seen = db.seenKeys(connection.id);
-        ConnectorContext context = ConnectorContext::make(connection.config, signIn, seen);
+        fetched.seen = db.seenKeys(connection.id);
+        ConnectorContext context = ConnectorContext::make(connection.config, signIn, fetched.seen);
         context.cancel = cancel;
-        const QList<RemoteItem> entries = connector->fetch(context);
+        fetched.entries = connector->fetch(context);
         if (cancel->load())
-            return cancelled;
+            fetched.outcome = cancelledSync();
+    } catch (const ConnectorCancelled &) {
+        fetched.outcome = cancelledSync();
+    } catch (const std::exception &error) {
+        fetched.outcome = failedSync(connection, error, cancel);
+    }
+    return fetched;
+}
 
+ConnectorCenter::SyncOutcome ConnectorCenter::import(Database &db, const Connection &connection,
+                                                     const Fetched &fetched, const CancelFlag &cancel)
+{
+    // Removed while it fetched or waited for the writes before it.
+    if (cancel->load())
+        return cancelledSync();
+    try {
         QList<ImportEntry> batch;
-        for (const RemoteItem &entry : entries) {
-            if (!seen.contains(entry.key))
+        for (const RemoteItem &entry : fetched.entries) {
+            if (!fetched.seen.contains(entry.key))
                 batch.append({entry.key, item(db, entry, connection)});
         }
         // Building a large batch takes a while; a removal meanwhile imports nothing.
         if (cancel->load())
-            return cancelled;
+            return cancelledSync();
         return {std::nullopt, db.importItems(batch, connection.id)};
-    } catch (const ConnectorCancelled &) {
-        return cancelled;
     } catch (const std::exception &error) {
-        // A removed connection's import fails on its missing row: not an error.
-        if (cancel->load())
-            return cancelled;
-        const QString text = QString::fromUtf8(error.what());
-        trovellaLog(QStringLiteral("Trovella: syncing ") + connection.name + QStringLiteral(" failed: ") + text);
-        return {text};
+        return failedSync(connection, error, cancel);
     }
 }
 
@@ -239,8 +276,14 @@ void ConnectorCenter::connect(std::shared_ptr<const Connector> connector, const 
                               const QMap<QString, QString> &values, const std::optional<Connection> &existing,
                               Completion done)
 {
-    if (stopping_->load() || !connector)
+    if (stopping_->load())
         return;
+    if (!connector) {
+        if (done)
+            QMetaObject::invokeMethod(
+                this, [done] { done(missingConnectorText()); }, Qt::QueuedConnection);
+        return;
+    }
     const CancelFlag cancel = stopping_;
     runInPool([this, connector, name, values, existing, done, cancel] {
         std::optional<Verified> verified;
@@ -283,6 +326,12 @@ void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &conne
                                    const std::optional<Connection> &existing, const Verified &verified,
                                    Completion done)
 {
+    // Removed while its edit was being verified: nothing brings it back.
+    if (existing && removed_.contains(existing->id)) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
     Connection connection;
     if (existing) {
         connection = *existing;
@@ -299,7 +348,7 @@ void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &conne
     const bool secrets = connector->hasSecretFields();
     const bool isNew = !existing;
     Database *db = &db_;
-    runInPool([this, db, connection, signIn = verified.signIn, secrets, isNew, done] {
+    runWrite([this, db, connection, signIn = verified.signIn, secrets, isNew, done] {
         std::optional<QString> error;
         try {
             if (secrets)
@@ -342,9 +391,10 @@ void ConnectorCenter::remove(const Connection &connection)
     if (const CancelFlag flag = running_.value(connection.id))
         flag->store(true);
     resyncAfter_.remove(connection.id);
+    removed_.insert(connection.id);
     const bool secrets = usesKeyring(connection.typeID);
     Database *db = &db_;
-    runInPool([this, db, id = connection.id, secrets] {
+    runWrite([this, db, id = connection.id, secrets] {
         try {
             db->deleteConnection(id);
         } catch (const std::exception &) {
@@ -359,8 +409,11 @@ void ConnectorCenter::setEnabled(const Connection &connection, bool enabled)
 {
     Connection changed = connection;
     changed.enabled = enabled;
+    // A connection already removed stays removed.
+    if (removed_.contains(connection.id))
+        return;
     Database *db = &db_;
-    runInPool([this, db, changed] {
+    runWrite([this, db, changed] {
         try {
             db->saveConnection(changed);
         } catch (const std::exception &) {

@@ -19,8 +19,9 @@ class Database;
 class LibraryStore;
 
 // The app's owner of connector connections and their syncing. Published
-// state lives on the main thread; fetches, keyring calls and database writes
-// run on the center's own thread pool, and results come back here.
+// state lives on the main thread; fetches and reads run on the center's own
+// thread pool, every keyring and database write on one writer thread in the
+// order they were asked for, and results come back here.
 class ConnectorCenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Connection> connections READ connections NOTIFY connectionsChanged)
@@ -62,8 +63,8 @@ public:
     void remove(const Connection &connection);
     void setEnabled(const Connection &connection, bool enabled);
 
-    // Stops the timer, cancels running work and waits for it. Runs when the
-    // application quits; later calls start nothing.
+    // Stops the timer, cancels running work and waits for it, the writes
+    // asked for included. Part of the app's quit; later calls start nothing.
     void shutdown();
 
     static QString missingConnectorText();
@@ -84,8 +85,21 @@ private:
         std::optional<QString> account;
     };
 
-    static SyncOutcome runSync(Database &db, const Connection &connection,
-                               const std::shared_ptr<const Connector> &connector, const CancelFlag &cancel);
+    // A fetch's entries and the keys seen before it, or its outcome when it
+    // ended without entries to import.
+    struct Fetched {
+        std::optional<SyncOutcome> outcome;
+        QList<RemoteItem> entries;
+        QSet<QString> seen;
+    };
+
+    static Fetched fetch(Database &db, const Connection &connection,
+                         const std::shared_ptr<const Connector> &connector, const CancelFlag &cancel);
+    static SyncOutcome import(Database &db, const Connection &connection, const Fetched &fetched,
+                              const CancelFlag &cancel);
+    static SyncOutcome failedSync(const Connection &connection, const std::exception &error,
+                                  const CancelFlag &cancel);
+    static SyncOutcome cancelledSync();
     static Item item(Database &db, const RemoteItem &entry, const Connection &connection);
     static Verified verify(const Connector &connector, const QMap<QString, QString> &values,
                            const std::optional<Connection> &existing, const CancelFlag &cancel);
@@ -100,6 +114,8 @@ private:
     void reloadConnections();
     // Runs `work` on the pool unless the center is stopping.
     void runInPool(std::function<void()> work);
+    // Queues a write behind the writes asked for before it.
+    void runWrite(std::function<void()> work);
 
     Database &db_;
     std::function<void()> libraryChanged_;
@@ -108,7 +124,9 @@ private:
     QSet<QString> syncing_;
     QHash<QString, CancelFlag> running_; // one flag per running sync
     QSet<QString> resyncAfter_;          // edited while their sync ran
+    QSet<QString> removed_;              // removed during this run
     CancelFlag stopping_;                // cancels verifies at quit
     QTimer *timer_ = nullptr;
     QThreadPool pool_;
+    QThreadPool writes_;
 };
