@@ -540,16 +540,21 @@ void ConnectorsTest::feedAfterRedirect()
 
 void ConnectorsTest::feedNaming_data()
 {
+    QTest::addColumn<QString>("host");
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("titled feed") << QByteArray(" Daily &amp; Weekly ") << "Daily & Weekly" << "Daily & Weekly";
-    QTest::newRow("feed without title") << QByteArray("  ") << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("titled feed") << "127.0.0.1" << QByteArray(" Daily &amp; Weekly ") << "Daily & Weekly"
+                                 << "Daily & Weekly";
+    QTest::newRow("feed without title") << "127.0.0.1" << QByteArray("  ") << "127.0.0.1" << "127.0.0.1";
+    // The host as the address was typed, not lowercased.
+    QTest::newRow("host in capitals") << "LocalHost" << QByteArray("") << "LocalHost" << "LocalHost";
 }
 
 void ConnectorsTest::feedNaming()
 {
+    QFETCH(QString, host);
     QFETCH(QByteArray, title);
     QFETCH(QString, account);
     QFETCH(QString, name);
@@ -560,7 +565,8 @@ void ConnectorsTest::feedNaming()
         return reply;
     });
     FeedConnector feed;
-    const auto verified = feed.verify(ConnectorContext::make({{"url", server.base() + "/feed.xml"}}, {}));
+    const QString address = server.base().replace(QStringLiteral("127.0.0.1"), host) + "/feed.xml";
+    const auto verified = feed.verify(ConnectorContext::make({{"url", address}}, {}));
     QCOMPARE(verified, std::optional<QString>(account));
     QCOMPARE(feed.defaultName(verified), name);
     QCOMPARE(feed.defaultName(std::nullopt), QString("RSS or Atom Feed"));

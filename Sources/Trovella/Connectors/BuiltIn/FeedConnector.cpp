@@ -1,6 +1,7 @@
 #include "FeedConnector.h"
 
 #include "WebAddress.h"
+#include "WrittenHost.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::optional<QString> FeedConnector::verify(const ConnectorContext &context) co
     const FeedParser parser = load(context);
     if (!parser.title().isEmpty())
         return parser.title();
-    return feedAddress(context)->host();
+    return writtenHost(context.value(QStringLiteral("url")), feedAddress(context)->host());
 }
 
 QString FeedConnector::defaultName(const std::optional<QString> &account) const
