@@ -5,6 +5,7 @@
 #include "../ServicesTests/StoreFixture.h"
 
 #include "CaptureSettings.h"
+#include "CaptureStack.h"
 #include "FocusRing.h"
 #include "IconButton.h"
 #include "ItemDisplay.h"
@@ -16,6 +17,7 @@
 #include "SidebarView.h"
 #include "TrovellaDefaults.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,6 +74,7 @@ private slots:
     void storedViewModeChoosesTheList();
     void inspectorWaitsForItems();
     void firstRunFollowsTheSnipShortcut();
+    void firstRunIllustrationIsHidden();
 
     void headerCompactsBelow410();
     void headerTitleFitsItsRoom_data();
@@ -374,6 +377,20 @@ void LibraryWindowTest::inspectorWaitsForItems()
     QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::filter);
     QVERIFY(!view.inspectorShown());
     QVERIFY(view.showInspector());
+}
+
+void LibraryWindowTest::firstRunIllustrationIsHidden()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.resize(1160, 740);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *stack = view.findChild<CaptureStack *>();
+    QVERIFY(stack && stack->isVisible());
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(stack);
+    QVERIFY(element);
+    QVERIFY(element->state().invisible);
+    QVERIFY(element->text(QAccessible::Name).isEmpty());
 }
 
 void LibraryWindowTest::firstRunFollowsTheSnipShortcut()
