@@ -2,6 +2,7 @@
 
 #include "FocusHandoff.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 #include <QWindow>
 
@@ -17,6 +18,10 @@ public:
     }
     void giveBack() override { calls << QStringLiteral("giveBack"); }
     void forget() override { calls << QStringLiteral("forget"); }
+    bool hasInputFocus(const QWindow *window) const override
+    {
+        return window && QGuiApplication::focusWindow() == window;
+    }
 
     QStringList calls;
 };

@@ -104,6 +104,33 @@ private slots:
         QTRY_COMPARE(handoff->activeWindow(), otherWindow_);
     }
 
+    // Qt hears of a lost focus late (a timer after the focus-out); a panel
+    // that the server still gives focus stays.
+    void lateFocusLossKeepsAFocusedPanel()
+    {
+        StoreFixture store;
+        store.insertTexts(2);
+        QuickSearchModel model(*store.db);
+        auto focus = X11FocusHandoff::create();
+        X11FocusHandoff *handoff = focus.get();
+        QuickPanelController controller(*store.store, model, std::move(focus));
+
+        activateOther();
+        QTRY_COMPARE(handoff->activeWindow(), otherWindow_);
+        handoff->rememberActive(nullptr);
+        controller.show(false);
+        QuickPanel *panel = controller.panel();
+        QTRY_VERIFY(panel->isActiveWindow());
+        QTRY_VERIFY(handoff->hasInputFocus(panel->windowHandle()));
+        QApplication::setActiveWindow(nullptr);
+        QTest::qWait(100);
+        QVERIFY(panel->isVisible());
+
+        // A real loss still hides it.
+        activateOther();
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
     void pinnedPanelKeepsNoFocusAndStays()
     {
         StoreFixture store;

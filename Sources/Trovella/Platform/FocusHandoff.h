@@ -20,6 +20,10 @@ public:
     virtual void giveBack() = 0;
     // Forgets the remembered window without touching focus.
     virtual void forget() = 0;
+    // Whether `window` holds keyboard focus as the window system has it
+    // now, which may be ahead of what Qt has heard, or a takeFocus for it
+    // is still on its way.
+    virtual bool hasInputFocus(const QWindow *window) const = 0;
 
     // The X11 layer when the session runs on X11, else the null one.
     static std::unique_ptr<FocusHandoff> createDefault();

@@ -2,6 +2,7 @@
 
 #include "FocusHandoff.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 // For sessions without X11: Qt's own activation, nothing to give back.
@@ -15,4 +16,8 @@ public:
     }
     void giveBack() override {}
     void forget() override {}
+    bool hasInputFocus(const QWindow *window) const override
+    {
+        return window && QGuiApplication::focusWindow() == window;
+    }
 };

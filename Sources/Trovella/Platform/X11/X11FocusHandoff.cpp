@@ -94,6 +94,10 @@ bool X11FocusHandoff::nativeEventFilter(const QByteArray &eventType, void *messa
     case XCB_BUTTON_RELEASE:
         time_ = reinterpret_cast<const xcb_button_press_event_t *>(event)->time;
         break;
+    case XCB_FOCUS_IN:
+        if (reinterpret_cast<const xcb_focus_in_event_t *>(event)->event == pending_)
+            pending_ = 0;
+        break;
     case XCB_GE_GENERIC: {
         // Qt takes pointer input through XInput 2, so clicks arrive here.
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
@@ -122,6 +126,21 @@ uint32_t X11FocusHandoff::activeWindow() const
         window = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
     std::free(reply);
     return window;
+}
+
+bool X11FocusHandoff::hasInputFocus(const QWindow *window) const
+{
+    if (!window || !window->handle())
+        return false;
+    const auto id = uint32_t(window->winId());
+    if (pending_ == id && pendingSince_.isValid() && pendingSince_.elapsed() < pendingLimit)
+        return true;
+    auto *reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    if (!reply)
+        return false;
+    const bool focused = reply->focus == id;
+    std::free(reply);
+    return focused;
 }
 
 bool X11FocusHandoff::exists(uint32_t window) const
@@ -169,12 +188,15 @@ void X11FocusHandoff::takeFocus(QWindow *window)
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, netWmUserTime_, XCB_ATOM_CARDINAL, 32, 1,
                             &time_);
     requestActive(id, fromApplication, previous_);
+    pending_ = id;
+    pendingSince_.start();
 }
 
 void X11FocusHandoff::giveBack()
 {
     const uint32_t window = previous_;
     previous_ = 0;
+    pending_ = 0;
     // The user asked to leave the panel; back to where they were, as a
     // pager would, since that window belongs to another client.
     if (window != 0 && exists(window))

@@ -3,6 +3,7 @@
 #include "FocusHandoff.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 
 #include <cstdint>
 
@@ -23,7 +24,15 @@ public:
     void rememberActive(const QWindow *except) override;
     void takeFocus(QWindow *window) override;
     void giveBack() override;
-    void forget() override { previous_ = 0; }
+    void forget() override
+    {
+        previous_ = 0;
+        pending_ = 0;
+    }
+    // Asks the server (one round trip); a window we asked focus for counts
+    // until its focus-in arrives, for at most pendingLimit.
+    bool hasInputFocus(const QWindow *window) const override;
+    static constexpr qint64 pendingLimit = 2000; // ms
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -44,4 +53,6 @@ private:
     uint8_t xinputOpcode_ = 0;
     uint32_t time_ = 0; // XCB_CURRENT_TIME until the first input event
     uint32_t previous_ = 0;
+    uint32_t pending_ = 0; // asked focus for, focus-in not seen yet
+    QElapsedTimer pendingSince_;
 };

@@ -111,6 +111,13 @@ void QuickPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && closesOnResignKey_ && isVisible()) {
+        // Qt hears of a lost focus a moment late; shown again meanwhile,
+        // the panel may already hold (or be about to get) the focus whose
+        // loss is reported. Its focus-in makes it active again.
+        if (hasInputFocus && hasInputFocus()) {
+            QMetaObject::invokeMethod(this, &QuickPanel::syncActive, Qt::QueuedConnection);
+            return;
+        }
         resigning_ = true;
         hide();
         resigning_ = false;

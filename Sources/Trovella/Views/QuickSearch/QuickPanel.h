@@ -24,6 +24,9 @@ public:
 
     // Sees every key press first; true means handled.
     std::function<bool(QKeyEvent *)> keyHandler;
+    // Whether the window system gives the panel keyboard focus now, or is
+    // about to; asked before the panel hides on a loss of focus.
+    std::function<bool()> hasInputFocus;
 
     bool closesOnResignKey() const { return closesOnResignKey_; }
     // False shows the panel pinned: it cannot take focus and stays when

@@ -42,6 +42,7 @@ QuickPanel *QuickPanelController::makePanel()
     auto *panel = new QuickPanel;
     QPointer<QuickPanelController> self(this);
     panel->keyHandler = [self](QKeyEvent *event) { return self && self->handleKey(event); };
+    panel->hasInputFocus = [self, panel] { return self && self->focus_->hasInputFocus(panel->windowHandle()); };
     connect(panel, &QuickPanel::hidden, this, [this](bool resigned) {
         // A click elsewhere chose where focus goes, and so does showing the
         // library; every other hide returns it.
