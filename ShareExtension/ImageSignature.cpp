@@ -32,20 +32,6 @@ bool isBmp(const QByteArray &bytes)
     return false;
 }
 
-bool isHeifFamily(const QByteArray &bytes)
-{
-    if (!startsWith(bytes, "ftyp", 4) || bytes.size() < 12)
-        return false;
-    constexpr std::array<std::string_view, 12> brands{
-        "heic", "heix", "hevc", "hevx", "heim", "heis",
-        "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
-    for (std::string_view brand : brands) {
-        if (startsWith(bytes, brand, 8))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool looksLikeImage(const QByteArray &bytes)
@@ -56,6 +42,5 @@ bool looksLikeImage(const QByteArray &bytes)
         || startsWith(bytes, "GIF87a"sv) || startsWith(bytes, "GIF89a"sv)
         || (startsWith(bytes, "RIFF"sv) && startsWith(bytes, "WEBP"sv, 8))
         || startsWith(bytes, "II*\0"sv) || startsWith(bytes, "MM\0*"sv)
-        || isBmp(bytes)
-        || isHeifFamily(bytes);
+        || isBmp(bytes);
 }

@@ -7,6 +7,7 @@
 // Exit statuses of trovella-share; each failure has its own.
 enum class ShareStatus : int {
     Shared = 0,
+    Failed = 1,           // anything unforeseen (out of memory, …)
     Usage = 2,            // unknown option or a missing option value
     NothingToShare = 3,   // no attachment and no text
     TooManyItems = 4,     // more than one attachment

@@ -8,6 +8,7 @@
 #include "ShareRequest.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -47,6 +48,12 @@ int main(int argc, char **argv)
     } catch (const ShareError &error) {
         std::fprintf(stderr, "trovella-share: %s\n", error.what());
         return int(error.status());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "trovella-share: %s\n", error.what());
+        return int(ShareStatus::Failed);
+    } catch (...) {
+        std::fprintf(stderr, "trovella-share: the share failed\n");
+        return int(ShareStatus::Failed);
     }
     return int(ShareStatus::Shared);
 }

@@ -163,6 +163,12 @@ private slots:
                                    << QStringLiteral("Trovella could not read the shared item. The file "
                                                      "“g.trovellatext” couldn’t be opened because it isn’t in the "
                                                      "correct format.");
+        // An image box of the HEIF family: no installed plugin decodes it.
+        QTest::newRow("heic image") << file(QStringLiteral("i.trovellaimage"),
+                                            QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24))
+                                    << ""
+                                    << QStringLiteral("Trovella could not save that item. The file couldn’t be "
+                                                      "opened because it isn’t in the correct format.");
         QTest::newRow("missing") << QUrl::fromLocalFile(files.filePath(QStringLiteral("h.trovellatext"))) << ""
                                  << QStringLiteral("Trovella could not read the shared item. The file "
                                                    "“h.trovellatext” couldn’t be opened. No such file or directory");

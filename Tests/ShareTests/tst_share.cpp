@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,6 +187,7 @@ private slots:
     void launching();
     void folder_data();
     void folder();
+    void outOfMemoryEndsWithAStatus();
 
 private:
     void verifyFailure(const Sandbox &box, int expected);
@@ -269,6 +271,8 @@ void ShareTest::attachments_data()
     QTest::newRow("pdf by file URL") << QStringList{"file://@/paper.pdf"} << none << 5 << QString() << none;
     QTest::newRow("text named .png") << QStringList{"@/fake.png"} << none << 5 << QString() << none;
     QTest::newRow("svg") << QStringList{"@/vector.svg"} << none << 5 << QString() << none;
+    QTest::newRow("heic, which the app cannot decode") << QStringList{"@/photo.heic"} << none << 5 << QString() << none;
+    QTest::newRow("avif, which the app cannot decode") << QStringList{"@/still.avif"} << none << 5 << QString() << none;
     QTest::newRow("empty text") << QStringList{"--text", ""} << none << 6 << QString() << none;
     QTest::newRow("empty stdin") << QStringList{"-"} << none << 6 << QString() << none;
     QTest::newRow("missing file") << QStringList{"@/gone.png"} << none << 7 << QString() << none;
@@ -301,6 +305,8 @@ void ShareTest::attachments()
     QVERIFY(writeFile(fixtures + "/paper.pdf", pdfBytes));
     QVERIFY(writeFile(fixtures + "/fake.png", "not really a picture\n"));
     QVERIFY(writeFile(fixtures + "/vector.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+    QVERIFY(writeFile(fixtures + "/photo.heic", QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)));
+    QVERIFY(writeFile(fixtures + "/still.avif", QByteArray("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28)));
     for (QString &arg : args)
         arg.replace(QLatin1Char('@'), fixtures);
 
@@ -537,6 +543,25 @@ void ShareTest::folder()
     QCOMPARE(box.status, 0);
     QCOMPARE(box.handOffFiles(expected).size(), 1);
     QCOMPARE(modeOf(expected), mode_t(0700));
+}
+
+// An allocation that fails (here under a small address-space limit) ends
+// like every other failure, not with an abort.
+void ShareTest::outOfMemoryEndsWithAStatus()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("needs prlimit");
+    Sandbox box;
+    QVERIFY(box.copied);
+    const QString picture = box.path(QStringLiteral("big.png"));
+    QVERIFY(writeFile(picture, pngBytes.left(8) + QByteArray(50'000'000, '\0')));
+    QProcess process;
+    process.setProcessEnvironment(box.env);
+    process.start(QStringLiteral("prlimit"), {QStringLiteral("--as=%1").arg(80 * 1024 * 1024), box.program, picture});
+    QVERIFY(process.waitForFinished(30000));
+    box.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    box.errors = process.readAllStandardError();
+    verifyFailure(box, 1);
 }
 
 QTEST_GUILESS_MAIN(ShareTest)

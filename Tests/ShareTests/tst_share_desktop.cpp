@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,9 +60,27 @@ class ShareDesktopTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void entryOffersWhatTheAppDecodes();
     void sharesReachTheRunningApp();
     void stoppedAppMakesTheShareFail();
 };
+
+// "Open With" offers the program only for images the app can store.
+void ShareDesktopTest::entryOffersWhatTheAppDecodes()
+{
+    QFile entry(QStringLiteral(TROVELLA_SOURCE_DIR "/ShareExtension/trovella-share.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QByteArray types;
+    for (const QByteArray &line : entry.readAll().split('\n'))
+        if (line.startsWith("MimeType="))
+            types = line.mid(9);
+    QVERIFY(!types.isEmpty());
+    const QList<QByteArray> decoded = QImageReader::supportedMimeTypes();
+    for (const QByteArray &type : types.split(';')) {
+        if (!type.isEmpty())
+            QVERIFY2(decoded.contains(type) && type != "image/svg+xml", type.constData());
+    }
+}
 
 void ShareDesktopTest::sharesReachTheRunningApp()
 {

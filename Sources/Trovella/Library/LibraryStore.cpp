@@ -114,9 +114,6 @@ LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform 
     recognition_.setMaxThreadCount(2);
     recognition_.setThreadPriority(QThread::IdlePriority);
 
-    if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &LibraryStore::shutdown);
-
     clearPreviewFiles();
     reload();
 }

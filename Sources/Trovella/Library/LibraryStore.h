@@ -161,8 +161,7 @@ public:
     void resumePendingOCR();
 
     // Lets queued captures finish, then stops the ingest thread and the
-    // recognition pool. Runs when the application quits; later captures
-    // are dropped.
+    // recognition pool. Part of the app's quit; later captures are dropped.
     void shutdown();
 
     // Called after every clipboard write this store makes.
