@@ -53,7 +53,8 @@ void makeServices(AppServices &services)
 {
     // Every service lives as long as the process and is never torn down:
     // none has a parent that would delete it while the application object
-    // is destroyed. Each stops its own threads when the application quits.
+    // is destroyed. Their threads stop in one order when the application
+    // quits (liveStopSteps).
     services.settings = new CaptureSettings(TrovellaDefaults::store());
     services.agents = new AgentCenter(&AgentLinker::live);
     services.openLibraryWindow = nullptr;
@@ -72,7 +73,6 @@ void makeServices(AppServices &services)
     services.snipper = new SnipService(*services.library);
     services.snipper->selectRegion = &SnipCropView::select;
     services.snipper->selectOnScreens = &SnipOverlay::select;
-    services.clipboard->setSnipService(services.snipper);
     services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db));
 
     QPointer<ClipboardMonitor> clipboard = services.clipboard;
@@ -95,6 +95,27 @@ void makeServices(AppServices &services)
         if (settings)
             settings->updateShortcutWarning(HotKeyCenter::shared());
     };
+    if (auto *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [&services] { stop(liveStopSteps(services)); });
+}
+
+StopSteps liveStopSteps(AppServices &services)
+{
+    AppServices *s = &services;
+    StopSteps steps;
+    steps.stopConnectors = [s] { s->connectors->shutdown(); };
+    steps.stopAgents = [s] { s->agents->shutdown(); };
+    steps.stopSnips = [s] { s->snipper->shutdown(); };
+    steps.stopLibrary = [s] { s->library->shutdown(); };
+    return steps;
+}
+
+void stop(const StopSteps &steps)
+{
+    for (const auto *step : {&steps.stopConnectors, &steps.stopAgents, &steps.stopSnips, &steps.stopLibrary}) {
+        if (*step)
+            (*step)();
+    }
 }
 
 void registerShortcuts(AppServices &services)
@@ -168,8 +189,16 @@ void reportUnopenableLibrary(const QString &error)
 Launch claim(const QStringList &arguments)
 {
     Launch launch;
+    QString root;
+    try {
+        root = TrovellaPaths::root();
+    } catch (const FileSystemError &error) {
+        trovellaLog(QStringLiteral("Trovella: ") + error.description());
+        launch.exitStatus = 1;
+        return launch;
+    }
     launch.urls = LaunchArguments::urls(arguments, QDir::currentPath());
-    launch.instance = SingleInstance::create(TrovellaPaths::root());
+    launch.instance = SingleInstance::create(root);
     switch (launch.instance->claim(LaunchArguments::encode(launch.urls))) {
     case SingleInstance::Claim::primary:
         break;

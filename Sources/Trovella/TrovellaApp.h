@@ -27,14 +27,16 @@ struct Launch {
 
 // Runs before the application object exists: a later launch hands its
 // arguments to the running app (status 0); one that can neither do that
-// nor become the running app logs why (status 1).
+// nor become the running app, or finds no folder for the library, logs why
+// (status 1).
 Launch claim(const QStringList &arguments);
 
 // Runs the app for a launch that claimed the primary; returns the exit
 // status. A library that cannot be opened is reported and gives 1.
 int run(QApplication &app, Launch &launch);
 
-// Creates the services into `services` in their order and wires them.
+// Creates the services into `services` in their order, wires them, and
+// stops them in order when the application quits.
 // Throws (with the error's text) when the library folder or database cannot
 // be opened; the services after the agent center then do not exist.
 void makeServices(AppServices &services);
@@ -55,6 +57,18 @@ struct StartSteps {
 };
 StartSteps liveSteps(AppServices &services);
 void start(const StartSteps &steps);
+
+// The steps of stopping the services when the application quits, in the
+// order they run: connectors first, since their imports end in the library,
+// the library store last. makeServices connects them to aboutToQuit.
+struct StopSteps {
+    std::function<void()> stopConnectors;
+    std::function<void()> stopAgents;
+    std::function<void()> stopSnips;
+    std::function<void()> stopLibrary;
+};
+StopSteps liveStopSteps(AppServices &services);
+void stop(const StopSteps &steps);
 
 // (Re)defines global hot key 1 (snip) and 2 (quick search) from the settings.
 void registerShortcuts(AppServices &services);

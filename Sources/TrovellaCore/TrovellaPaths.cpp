@@ -1,12 +1,8 @@
 #include "TrovellaPaths.h"
 
-#include "Log.h"
-
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -23,22 +19,37 @@ QString FileSystemError::description() const
 
 namespace {
 
-QString resolveRoot()
+struct Root {
+    QString path;
+    QString error; // set when no folder can be formed
+};
+
+// $XDG_DATA_HOME, else $HOME/.local/share. Base directories must be
+// absolute: a relative value is ignored, as the XDG rules ask.
+QString dataHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+    return {};
+}
+
+Root resolveRoot()
 {
     const QString home = qEnvironmentVariable("TROVELLA_HOME");
     if (!home.isEmpty()) {
         QString path = QDir::isAbsolutePath(home) ? home : QDir::current().absoluteFilePath(home);
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        return path;
+        return {path, {}};
     }
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty()) {
-        // Without a home folder there is nowhere to keep a library.
-        trovellaLog(QStringLiteral("Trovella: no data folder for the library (is HOME set?)"));
-        std::exit(EXIT_FAILURE);
-    }
-    return data + QStringLiteral("/Trovella");
+    const QString data = dataHome();
+    if (data.isEmpty())
+        return {{}, QStringLiteral("no data folder for the library: HOME is not set to an absolute path")};
+    return {data + QStringLiteral("/Trovella"), {}};
 }
 
 bool isDirectory(const QByteArray &path)
@@ -73,8 +84,10 @@ void makePath(const QString &path, mode_t mode)
 
 QString TrovellaPaths::root()
 {
-    static const QString path = resolveRoot();
-    return path;
+    static const Root resolved = resolveRoot();
+    if (!resolved.error.isEmpty())
+        throw FileSystemError(resolved.error);
+    return resolved.path;
 }
 
 QString TrovellaPaths::database()

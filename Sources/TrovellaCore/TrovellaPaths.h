@@ -16,7 +16,9 @@ public:
 namespace TrovellaPaths {
 
 // $TROVELLA_HOME when set and not empty (made absolute against the working
-// directory), else "Trovella" in the user's data folder (~/.local/share).
+// directory), else "Trovella" in the user's data folder ($XDG_DATA_HOME
+// when absolute, else ~/.local/share). Throws FileSystemError when there is
+// no data folder (HOME unset or relative); every later location throws too.
 QString root();
 // root/trovella.sqlite
 QString database();

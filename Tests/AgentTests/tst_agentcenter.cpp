@@ -212,6 +212,29 @@ private slots:
         QTRY_COMPARE(finished, 4);
         QCOMPARE(built.load(), 1);
     }
+
+    // Quitting waits for the work under way; nothing starts afterwards.
+    void shutdownJoinsTheWork()
+    {
+        std::atomic<int> built = 0;
+        std::atomic<bool> buildEnded = false;
+        const AgentCenter::LinkerFactory slow = factory({}, {}, &built);
+        AgentCenter center([&] {
+            AgentLinker linker = slow();
+            QThread::msleep(200);
+            buildEnded = true;
+            return linker;
+        });
+        bool refreshed = false;
+        center.refresh([&] { refreshed = true; });
+        QTRY_COMPARE(built.load(), 1);
+        center.shutdown();
+        QVERIFY(buildEnded);
+        center.refresh([&] { refreshed = true; });
+        QTest::qWait(300);
+        QVERIFY(!refreshed);
+        QCOMPARE(built.load(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAgentCenter)

@@ -2,6 +2,7 @@
 // library, and the exit with status 1 when the library cannot be opened.
 
 #include "AccentColors.h"
+#include "AgentCenter.h"
 #include "AppServices.h"
 #include "Appearance.h"
 #include "CaptureSettings.h"
@@ -23,6 +24,8 @@ private slots:
     void servicesStartInOrder();
     void trayMenuFollowsTheSettings();
     void unopenableLibraryExitsWithOne();
+    void noDataFolderExitsWithOne();
+    void servicesStopInOrderAtQuit();
 
 private:
     QTemporaryDir home;
@@ -162,6 +165,61 @@ void StartupTest::unopenableLibraryExitsWithOne()
     QCOMPARE(process.exitCode(), 1);
     QVERIFY2(process.readAllStandardError().contains("Trovella could not open its library"), "no report");
     QVERIFY(!QFile::exists(root.filePath("file/library")));
+}
+
+void StartupTest::noDataFolderExitsWithOne()
+{
+    const QString app = QStringLiteral(TROVELLA_BIN_DIR "/trovella");
+    if (!QFile::exists(app))
+        QSKIP("the trovella app is not built");
+    QTemporaryDir root;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TROVELLA_HOME", "HOME", "XDG_DATA_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(root.path());
+    process.start(app, {});
+    if (!process.waitForFinished(30000))
+        process.kill();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(errors.contains("Trovella: no data folder for the library"), errors.constData());
+}
+
+// Last: it stops the shared services.
+void StartupTest::servicesStopInOrderAtQuit()
+{
+    AppServices &services = AppServices::shared();
+    QVERIFY(services.agents && services.connectors && services.snipper && services.library);
+    // Quitting stops them: a stopped agent center starts no more work.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    bool refreshed = false;
+    services.agents->refresh([&refreshed] { refreshed = true; });
+    QTest::qWait(200);
+    QVERIFY(!refreshed);
+
+    // In this order; stopping twice is harmless.
+    QStringList log;
+    const TrovellaApp::StopSteps live = TrovellaApp::liveStopSteps(services);
+    auto record = [&log](const char *name, std::function<void()> step) {
+        return [&log, name, step] {
+            log << QString::fromLatin1(name);
+            step();
+        };
+    };
+    TrovellaApp::StopSteps steps;
+    steps.stopConnectors = record("connectors", live.stopConnectors);
+    steps.stopAgents = record("agents", live.stopAgents);
+    steps.stopSnips = record("snips", live.stopSnips);
+    steps.stopLibrary = record("library", live.stopLibrary);
+    TrovellaApp::stop(steps);
+    QCOMPARE(log, (QStringList{"connectors", "agents", "snips", "library"}));
 }
 
 QTEST_MAIN(StartupTest)

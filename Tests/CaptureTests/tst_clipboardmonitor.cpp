@@ -182,33 +182,38 @@ private slots:
         QCOMPARE(rig.monitor.recentApps().first().bundleID, std::optional<QString>(QStringLiteral("firefox")));
     }
 
-    void nothingWhileSnipping()
+    // Polls go on while a snip runs: a copy made meanwhile is captured,
+    // the snip's own clipboard write is not.
+    void copiesDuringASnip()
     {
         Rig rig;
         auto capture = std::make_unique<FakeScreenCapture>();
         FakeScreenCapture *fake = capture.get();
         SnipService snipper(*rig.lib.store, std::move(capture), &rig.apps, &rig.lib.pasteboard);
+        snipper.selectRegion = [](const QImage &image, QScreen *) { return std::optional<QImage>(image); };
         rig.lib.store->onOwnPasteboardWrite = [&] { rig.monitor.recordOwnWrite(); };
-        rig.monitor.setSnipService(&snipper);
-        rig.apps.setFrontmost(app(QStringLiteral("org.gnome.TextEditor")));
+        rig.apps.setFrontmost(app(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")));
         rig.monitor.start();
 
         snipper.snip();
-        // The desktop's screenshot tool puts the picture on the clipboard.
-        QImage pixel(3, 2, QImage::Format_RGB32);
-        pixel.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        pixel.save(&buffer, "PNG");
-        rig.lib.pasteboard.setContent({{QStringLiteral("image/png"), png}});
-        rig.monitor.tick();
-        fake->cancel();
+        QVERIFY(snipper.running());
+        rig.copy("copied while snipping");
         rig.monitor.tick();
         rig.lib.settle();
-        const QList<Item> items = rig.lib.allItems();
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items.first().method, CaptureMethod::snip);
+        QCOMPARE(rig.lib.allItems().size(), 1);
+        QCOMPARE(rig.lib.allItems().first().method, CaptureMethod::clipboard);
+
+        QImage pixel(3, 2, QImage::Format_RGB32);
+        pixel.fill(Qt::red);
+        fake->finishWithImage(pixel);
+        QVERIFY(!snipper.running());
+        rig.monitor.tick();
+        rig.lib.settle();
+        QList<CaptureMethod> methods;
+        for (const Item &item : rig.lib.allItems())
+            methods << item.method;
+        std::sort(methods.begin(), methods.end());
+        QCOMPARE(methods, (QList<CaptureMethod>{CaptureMethod::snip, CaptureMethod::clipboard}));
     }
 };
 

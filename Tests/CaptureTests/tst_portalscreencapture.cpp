@@ -1,54 +1,24 @@
 // The screenshot portal road against a fake portal on the session bus.
 
+#include "FakeScreenshotPortal.h"
 #include "PortalScreenCapture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-// Answers Screenshot like the desktop portal: a request object, then a
-// Response signal from it.
-class FakePortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
-public:
-    explicit FakePortal(QDBusConnection bus) : bus_(bus) {}
-
-    uint code = 0;
-    QVariantMap results;
-    QVariantMap lastOptions;
-
-public slots:
-    QDBusObjectPath Screenshot(const QString &, const QVariantMap &options, const QDBusMessage &message)
-    {
-        lastOptions = options;
-        QString sender = message.service().mid(1);
-        sender.replace(u'.', u'_');
-        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                 .arg(sender, options.value(QStringLiteral("handle_token")).toString());
-        QTimer::singleShot(0, this, [this, path] {
-            QDBusMessage signal =
-                QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-            signal << code << results;
-            bus_.send(signal);
-        });
-        return QDBusObjectPath(path);
-    }
-
-private:
-    QDBusConnection bus_;
-};
-
 class TestPortalScreenCapture : public QObject {
     Q_OBJECT
 
     QDBusConnection portalBus{QStringLiteral("none")};
-    FakePortal *portal = nullptr;
+    FakeScreenshotPortal *portal = nullptr;
 
 private slots:
     void initTestCase()
@@ -59,7 +29,7 @@ private slots:
             QSKIP("a desktop portal already runs on this bus");
         portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
         QVERIFY(portalBus.isConnected());
-        portal = new FakePortal(portalBus);
+        portal = new FakeScreenshotPortal(portalBus);
         QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
                                          QDBusConnection::ExportAllSlots));
         if (!portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
@@ -102,6 +72,72 @@ private slots:
         capture.start();
         QTRY_COMPARE(got, outcome);
         QCOMPARE(portal->lastOptions.value(QStringLiteral("interactive")).toBool(), true);
+    }
+
+    // A request whose answer never comes still ends: when the portal
+    // leaves the bus, or at the time-out.
+    void lostRequest_data()
+    {
+        QTest::addColumn<bool>("portalLeaves");
+        QTest::newRow("portal leaves the bus") << true;
+        QTest::newRow("portal stays silent") << false;
+    }
+    void lostRequest()
+    {
+        QFETCH(bool, portalLeaves);
+        const QString name = QStringLiteral("org.freedesktop.portal.Desktop");
+        portal->silent = true;
+        PortalScreenCapture capture;
+        if (!portalLeaves)
+            capture.setTimeout(std::chrono::milliseconds(300));
+        QStringList got;
+        connect(&capture, &ScreenCapture::failed, this, [&](const QString &description, bool declined) {
+            got << description << (declined ? QStringLiteral("declined") : QStringLiteral("failed"));
+        });
+        connect(&capture, &ScreenCapture::cancelled, this, [&] { got << QStringLiteral("cancelled"); });
+        const int calls = portal->calls;
+        capture.start();
+        QTRY_COMPARE(portal->calls, calls + 1);
+        if (portalLeaves)
+            QVERIFY(portalBus.unregisterService(name));
+        QTRY_COMPARE(got, (QStringList{portalLeaves ? PortalScreenCapture::lostText() : PortalScreenCapture::silentText(),
+                                       QStringLiteral("failed")}));
+        portal->silent = false;
+        if (portalLeaves)
+            QVERIFY(portalBus.registerService(name));
+        // A late answer changes nothing.
+        QTest::qWait(100);
+        QCOMPARE(got.size(), 2);
+    }
+
+    // A portal that D-Bus starts on the first call counts as present.
+    void activatablePortalIsAvailable()
+    {
+        const QString name = QStringLiteral("org.freedesktop.portal.Desktop");
+        QVERIFY(portalBus.unregisterService(name));
+        QTRY_VERIFY(!PortalScreenCapture::available());
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
+        const QString file = folder + QStringLiteral("/org.freedesktop.portal.Desktop.service");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile entry(file);
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+            entry.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
+        }
+        const auto reload = [] {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                               QStringLiteral("/org/freedesktop/DBus"),
+                                                               QStringLiteral("org.freedesktop.DBus"),
+                                                               QStringLiteral("ReloadConfig"));
+            return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+        };
+        QVERIFY(reload());
+        const bool activatable = QTest::qWaitFor([] { return PortalScreenCapture::available(); }, 5000);
+        QFile::remove(file);
+        QVERIFY(reload());
+        QVERIFY(activatable);
+        QTRY_VERIFY(!PortalScreenCapture::available());
+        QVERIFY(portalBus.registerService(name));
     }
 };
 

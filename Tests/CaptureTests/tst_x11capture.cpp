@@ -4,6 +4,8 @@
 #include "CaptureSettings.h"
 #include "ClipboardChangeCounter.h"
 #include "ClipboardMonitor.h"
+#include "ClipboardReader.h"
+#include "FakeScreenshotPortal.h"
 #include "PortalScreenCapture.h"
 #include "ScreenCapture.h"
 #include "SnipOverlay.h"
@@ -16,10 +18,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -65,6 +69,31 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(QPointF(0, 0), image); }
+};
+
+// The system clipboard with a hook that runs once, right after the formats
+// have been read and before any content is.
+class HookedPasteboard final : public Pasteboard {
+public:
+    explicit HookedPasteboard(Pasteboard &inner) : inner_(inner) {}
+    mutable std::function<void()> afterFormats;
+
+    qint64 changeCount() const override { return inner_.changeCount(); }
+    quint32 owner() const override { return inner_.owner(); }
+    QStringList formats() const override
+    {
+        const QStringList f = inner_.formats();
+        if (const auto hook = std::exchange(afterFormats, {}))
+            hook();
+        return f;
+    }
+    std::optional<QByteArray> data(const QString &format) const override { return inner_.data(format); }
+    std::optional<QString> text() const override { return inner_.text(); }
+    bool ownsContent() const override { return inner_.ownsContent(); }
+    void setMimeData(QMimeData *data) override { inner_.setMimeData(data); }
+
+private:
+    Pasteboard &inner_;
 };
 
 } // namespace
@@ -130,6 +159,32 @@ private slots:
         pb.setMimeData(mime);
         QVERIFY(pb.ownsContent());
         QTRY_COMPARE(pb.text(), std::optional<QString>(QStringLiteral("ours")));
+    }
+
+    // Another client takes the clipboard while it is being read, and no
+    // event is dispatched meanwhile: the mixed read is dropped.
+    void clipboardTakenDuringTheReadIsDropped()
+    {
+        SystemPasteboard system(QGuiApplication::clipboard(), ClipboardChangeCounter::create());
+        xclipCopy(QStringLiteral("copied before"));
+        QTRY_COMPARE(system.text(), std::optional<QString>(QStringLiteral("copied before")));
+        const quint32 ownerBefore = system.owner();
+        QVERIFY(ownerBefore != 0);
+
+        HookedPasteboard pb(system);
+        pb.afterFormats = [&] {
+            xclipCopy(QStringLiteral("taken meanwhile"));
+            QElapsedTimer waited;
+            waited.start();
+            while (system.owner() == ownerBefore && waited.elapsed() < 5000)
+                QThread::msleep(10);
+        };
+        const std::optional<ClipContent> mixed = ClipboardReader::read(pb, true, true, true);
+        QVERIFY(!pb.afterFormats);
+        QVERIFY2(!mixed, qPrintable(mixed ? mixed->string() : QString()));
+        // The new content is read whole by the next read.
+        QTRY_VERIFY(ClipboardReader::read(system, true, true, true)
+                    == std::optional<ClipContent>(ClipContent::text(QStringLiteral("taken meanwhile"))));
     }
 
     void activeWindowResolves()
@@ -262,6 +317,47 @@ private slots:
         QDBusConnection::disconnectFromBus(QStringLiteral("portal-name"));
         QCOMPARE(qobject_cast<PortalScreenCapture *>(capture.get()) != nullptr, portalRoad);
         QCOMPARE(qobject_cast<X11ScreenCapture *>(capture.get()) != nullptr, !portalRoad);
+    }
+
+    // The road is chosen at each snip: a portal that appears after the
+    // service was made takes the next snip.
+    void roadIsChosenAtEachSnip()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a session bus");
+        const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
+        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName))
+            QSKIP("a desktop portal already runs on this bus");
+        TestLibrary lib;
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        SnipService snipper(*lib.store, nullptr, nullptr, &lib.pasteboard);
+        int grabs = 0;
+        snipper.selectOnScreens = [&](const QList<ScreenGrab> &) {
+            ++grabs;
+            return std::optional<QImage>();
+        };
+        snipper.snip();
+        QTRY_VERIFY(!snipper.running());
+        QCOMPARE(grabs, 1);
+
+        QDBusConnection standIn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("snip-portal"));
+        {
+            FakeScreenshotPortal portal(standIn);
+            portal.code = 1;  // cancelled in the desktop's interface
+            QVERIFY(standIn.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                           QDBusConnection::ExportAllSlots));
+            QVERIFY(standIn.registerService(portalName));
+            snipper.snip();
+            QTRY_COMPARE(portal.calls, 1);
+            QTRY_VERIFY(!snipper.running());
+            QCOMPARE(grabs, 1);
+            standIn.unregisterService(portalName);
+            standIn.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("snip-portal"));
+        qunsetenv("WAYLAND_DISPLAY");
+        lib.settle();
+        QVERIFY(lib.allItems().isEmpty());
     }
 
     // A drag on the overlay over the real screen stores exactly the dragged

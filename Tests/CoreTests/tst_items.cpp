@@ -30,8 +30,12 @@ private slots:
     void printRoot()
     {
         if (!qEnvironmentVariableIsSet("TST_PRINT_ROOT"))
-            QSKIP("helper for emptyHomeUsesDataFolder");
-        std::printf("ROOT=%s\n", qPrintable(TrovellaPaths::root()));
+            QSKIP("helper for dataFolder");
+        try {
+            std::printf("ROOT=%s\n", qPrintable(TrovellaPaths::root()));
+        } catch (const FileSystemError &error) {
+            std::printf("ERROR=%s\n", qPrintable(error.description()));
+        }
     }
 
     void rootIsResolvedOnceAndAbsolute()
@@ -47,21 +51,45 @@ private slots:
         QCOMPARE(TrovellaPaths::root(), expected);
     }
 
-    void emptyHomeUsesDataFolder()
+    // An empty TROVELLA_HOME counts as unset. "@" stands for the temporary
+    // home folder; an absent variable is unset.
+    void dataFolder_data()
     {
-        QTemporaryDir home;
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("data home") << "@" << "@/data" << "ROOT=@/data/Trovella";
+        QTest::newRow("relative data home is ignored") << "@" << "rel/data" << "ROOT=@/.local/share/Trovella";
+        QTest::newRow("no data home") << "@" << QString() << "ROOT=@/.local/share/Trovella";
+        QTest::newRow("no home") << QString() << QString()
+                                 << "ERROR=no data folder for the library: HOME is not set to an absolute path";
+        QTest::newRow("relative home") << "home" << QString()
+                                       << "ERROR=no data folder for the library: HOME is not set to an absolute path";
+    }
+    void dataFolder()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, dataHome);
+        QFETCH(QString, printed);
+        QTemporaryDir folder;
+        const auto expand = [&](QString s) { return s.replace(u'@', folder.path()); };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TROVELLA_HOME"), QString());
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.remove(QStringLiteral("HOME"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        if (!home.isNull())
+            env.insert(QStringLiteral("HOME"), expand(home));
+        if (!dataHome.isNull())
+            env.insert(QStringLiteral("XDG_DATA_HOME"), expand(dataHome));
         env.insert(QStringLiteral("TST_PRINT_ROOT"), QStringLiteral("1"));
         QProcess process;
         process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder.path());
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("printRoot")});
         QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
-        QVERIFY2(output.contains(QStringLiteral("ROOT=") + home.path() + QStringLiteral("/data/Trovella\n")),
-                 qPrintable(output));
+        QVERIFY2(output.contains(expand(printed) + u'\n'), qPrintable(output));
     }
 
     void ensureCreatesPrivateFolders()

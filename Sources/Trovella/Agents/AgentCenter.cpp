@@ -50,12 +50,20 @@ AgentCenter::AgentCenter(LinkerFactory makeLinker, QObject *parent)
 AgentCenter::~AgentCenter()
 {
     // Queued results posted meanwhile are dropped with this object.
+    shutdown();
+}
+
+void AgentCenter::shutdown()
+{
+    m_stopped = true;
     m_pool.waitForDone();
 }
 
 template <typename Result>
 void AgentCenter::inBackground(std::function<Result()> work, std::function<void(Result)> then)
 {
+    if (m_stopped)
+        return;
     QPointer<AgentCenter> self(this);
     m_pool.start([self, work, then] {
         Result result = work();

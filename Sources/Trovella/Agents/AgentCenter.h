@@ -57,6 +57,10 @@ public:
     void connect(AgentClient client, std::function<void()> done = {});
     void disconnect(AgentClient client, std::function<void()> done = {});
 
+    // Waits for the work under way; later calls start nothing. Part of the
+    // app's quit.
+    void shutdown();
+
 signals:
     void statusesChanged();
     void workingChanged();
@@ -93,5 +97,6 @@ private:
     AgentClientSet m_justConnected;
     AgentTextMap m_setupCommands;
 
+    bool m_stopped = false;
     QThreadPool m_pool;
 };

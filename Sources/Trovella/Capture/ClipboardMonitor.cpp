@@ -5,7 +5,6 @@
 #include "ClipboardReader.h"
 #include "LibraryStore.h"
 #include "Pasteboard.h"
-#include "SnipService.h"
 
 ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, LibraryStore &library, CaptureSettings &settings,
                                    ActiveApplicationSource &apps, QObject *parent)
@@ -43,10 +42,6 @@ void ClipboardMonitor::recordOwnWrite()
 
 void ClipboardMonitor::tick()
 {
-    // The snip's own clipboard traffic is examined after it, when its
-    // change has been recorded as ours.
-    if (snipper_ && snipper_->running())
-        return;
     const QList<RunningApplication> apps = recentApps_;
     // The app in front now opens the next poll's list.
     if (!apps.isEmpty())

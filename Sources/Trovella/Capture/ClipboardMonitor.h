@@ -4,14 +4,12 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 class ActiveApplicationSource;
 class CaptureSettings;
 class LibraryStore;
 class Pasteboard;
-class SnipService;
 
 // Watches the clipboard and turns what the user copies in other
 // applications into library items, for the kinds switched on. Polls the
@@ -34,10 +32,6 @@ public:
     // Marks the clipboard's current content as our own write.
     void recordOwnWrite();
 
-    // While this service runs a snip, polls do nothing: the snip's picture
-    // is never taken as a clipboard capture.
-    void setSnipService(SnipService *snipper) { snipper_ = snipper; }
-
     // One poll; the timer calls it.
     void tick();
 
@@ -54,5 +48,4 @@ private:
     QTimer *timer_ = nullptr;
     QList<RunningApplication> recentApps_;
     qint64 ownChangeCount_ = -1;
-    QPointer<SnipService> snipper_;
 };

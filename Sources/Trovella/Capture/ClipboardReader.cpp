@@ -153,9 +153,12 @@ const QSet<QString> &doNotKeep()
 
 std::optional<ClipContent> read(const Pasteboard &pasteboard, bool images, bool links, bool text)
 {
+    // On X11 the count moves only when the event loop sees the owner change,
+    // which the reads below never let it do: the server's owner tells.
     const qint64 before = pasteboard.changeCount();
+    const quint32 ownerBefore = pasteboard.owner();
     auto content = readUnchecked(pasteboard, images, links, text);
-    if (pasteboard.changeCount() != before)
+    if (pasteboard.owner() != ownerBefore || pasteboard.changeCount() != before)
         return std::nullopt;
     return content;
 }

@@ -12,7 +12,6 @@
 
 #include <QBuffer>
 #include <algorithm>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
@@ -28,7 +27,7 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
                          Pasteboard *pasteboard, QObject *parent)
     : QObject(parent),
       library_(library),
-      capture_(capture ? std::move(capture) : ScreenCapture::create()),
+      chooseRoadEachSnip_(!capture),
       apps_(apps),
       pasteboard_(pasteboard ? *pasteboard : Pasteboard::general())
 {
@@ -36,7 +35,13 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
         ownApps_ = ActiveApplicationSource::create();
         apps_ = ownApps_.get();
     }
+    if (capture)
+        useCapture(std::move(capture));
+}
 
+void SnipService::useCapture(std::unique_ptr<ScreenCapture> capture)
+{
+    capture_ = std::move(capture);
     connect(capture_.get(), &ScreenCapture::screenGrabbed, this, [this](const QImage &image, QScreen *screen) {
         storeCropped(selectRegion ? selectRegion(image, screen) : std::nullopt);
     });
@@ -53,18 +58,20 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
         trovellaLog(QStringLiteral("Trovella: could not start the screen capture: ") + description);
         close();
     });
+}
+
+void SnipService::shutdown()
+{
     // A snip still open when the application quits leaves no file behind.
-    if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (!pendingFile_.isEmpty())
-                QFile::remove(pendingFile_);
-        });
+    if (!pendingFile_.isEmpty()) {
+        QFile::remove(pendingFile_);
+        pendingFile_.clear();
+    }
 }
 
 SnipService::~SnipService()
 {
-    if (!pendingFile_.isEmpty())
-        QFile::remove(pendingFile_);
+    shutdown();
 }
 
 QString SnipService::declinedMessage()
@@ -89,6 +96,9 @@ void SnipService::snip()
     pickerSource_ = apps_->frontmost();
     startedInFront_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     clipboardBefore_ = pasteboard_.changeCount();
+    // The portal may have come or gone since the last snip.
+    if (chooseRoadEachSnip_)
+        useCapture(ScreenCapture::create());
     setRunning(true);
     if (capture_->grabsScreen())
         clearOwnWindow();

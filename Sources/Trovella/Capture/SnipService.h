@@ -29,13 +29,16 @@ class SnipService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 public:
-    // Absent layers are the ones for the running session.
+    // Absent layers are the ones for the running session; without a capture
+    // the road is chosen anew at each snip.
     SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> capture = nullptr,
                 ActiveApplicationSource *apps = nullptr, Pasteboard *pasteboard = nullptr, QObject *parent = nullptr);
     ~SnipService() override;
 
     // Starts one snip unless one is running; returns at once.
     void snip();
+    // Removes the file of a snip still open; part of the app's quit.
+    void shutdown();
 
     bool running() const { return running_; }
     // The app that was in front when the running snip began.
@@ -58,6 +61,7 @@ signals:
     void runningChanged();
 
 private:
+    void useCapture(std::unique_ptr<ScreenCapture> capture);
     void setRunning(bool running);
     void storeCropped(const std::optional<QImage> &cropped);
     // The window the snip came from leaves the screen until the snip ends.
@@ -71,6 +75,7 @@ private:
 
     LibraryStore &library_;
     std::unique_ptr<ScreenCapture> capture_;
+    bool chooseRoadEachSnip_;
     ActiveApplicationSource *apps_;
     std::unique_ptr<ActiveApplicationSource> ownApps_;
     Pasteboard &pasteboard_;

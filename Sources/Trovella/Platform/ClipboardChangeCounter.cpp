@@ -83,6 +83,16 @@ XFixesClipboardChangeCounter::~XFixesClipboardChangeCounter()
     xcb_flush(conn_);
 }
 
+quint32 XFixesClipboardChangeCounter::owner() const
+{
+    auto *reply = xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, clipboardAtom_), nullptr);
+    if (!reply)
+        return 0;
+    const quint32 window = reply->owner;
+    std::free(reply);
+    return window;
+}
+
 bool XFixesClipboardChangeCounter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t")

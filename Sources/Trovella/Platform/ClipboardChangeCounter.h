@@ -13,6 +13,10 @@ class ClipboardChangeCounter : public QObject {
 public:
     using QObject::QObject;
     qint64 count() const { return count_; }
+    // The window that owns the clipboard as the display server reports it
+    // now (one round trip); 0 where there is no server to ask. The count
+    // moves only once the event loop has seen the change; this does not wait.
+    virtual quint32 owner() const { return 0; }
 
     // XFixes owner events on X11 when the server has the extension,
     // else QClipboard's own change signal.

@@ -42,6 +42,11 @@ qint64 SystemPasteboard::changeCount() const
     return counter_ ? counter_->count() : 0;
 }
 
+quint32 SystemPasteboard::owner() const
+{
+    return counter_ ? counter_->owner() : 0;
+}
+
 QStringList SystemPasteboard::formats() const
 {
     const QMimeData *m = clipboard_ ? clipboard_->mimeData(QClipboard::Clipboard) : nullptr;

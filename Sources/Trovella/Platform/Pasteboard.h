@@ -22,6 +22,10 @@ public:
 
     // Grows each time the content changes, whoever changed it.
     virtual qint64 changeCount() const = 0;
+    // The clipboard's owner as the display server reports it at this moment;
+    // 0 where it cannot be asked. A new owner between two calls means the
+    // content changed, even before changeCount() has moved.
+    virtual quint32 owner() const { return 0; }
     // MIME types and other target names on offer ("text/plain",
     // "x-kde-passwordManagerHint", …); empty when nothing is on it.
     virtual QStringList formats() const = 0;
@@ -63,6 +67,7 @@ public:
     ~SystemPasteboard() override;
 
     qint64 changeCount() const override;
+    quint32 owner() const override;
     QStringList formats() const override;
     std::optional<QByteArray> data(const QString &format) const override;
     std::optional<QString> text() const override;

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -65,10 +66,45 @@ void NullScreenCapture::start()
     });
 }
 
+PortalScreenCapture::PortalScreenCapture(QObject *parent)
+    : ScreenCapture(parent),
+      owner_(new QDBusServiceWatcher(portalService, QDBusConnection::sessionBus(),
+                                     QDBusServiceWatcher::WatchForOwnerChange, this)),
+      timeout_(new QTimer(this))
+{
+    timeout_->setSingleShot(true);
+    timeout_->setInterval(defaultTimeout);
+    connect(timeout_, &QTimer::timeout, this, [this] { lose(silentText()); });
+    // The portal's process went away with the request: no answer will come.
+    connect(owner_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &) {
+                if (!oldOwner.isEmpty())
+                    lose(lostText());
+            });
+}
+
+void PortalScreenCapture::setTimeout(std::chrono::milliseconds timeout)
+{
+    timeout_->setInterval(timeout);
+}
+
+QString PortalScreenCapture::lostText()
+{
+    return QStringLiteral("The desktop’s screenshot service quit before it answered.");
+}
+
+QString PortalScreenCapture::silentText()
+{
+    return QStringLiteral("The desktop’s screenshot service did not answer.");
+}
+
 bool PortalScreenCapture::available()
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(portalService).value();
+    if (!bus)
+        return false;
+    return bus->isServiceRegistered(portalService).value()
+           || bus->activatableServiceNames().value().contains(portalService);
 }
 
 void PortalScreenCapture::start()
@@ -82,6 +118,8 @@ void PortalScreenCapture::start()
     requestPath_ = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     bus.connect(portalService, requestPath_, requestInterface, QStringLiteral("Response"), this,
                 SLOT(response(uint, QVariantMap)));
+    waiting_ = true;
+    timeout_->start();
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
@@ -93,19 +131,34 @@ void PortalScreenCapture::start()
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isError()) {
-            QDBusConnection::sessionBus().disconnect(portalService, requestPath_, requestInterface,
-                                                     QStringLiteral("Response"), this,
-                                                     SLOT(response(uint, QVariantMap)));
+        if (reply.isError() && waiting_) {
+            end();
             emit startFailed(reply.error().message());
         }
     });
 }
 
-void PortalScreenCapture::response(uint code, const QVariantMap &results)
+void PortalScreenCapture::end()
 {
+    waiting_ = false;
+    timeout_->stop();
     QDBusConnection::sessionBus().disconnect(portalService, requestPath_, requestInterface, QStringLiteral("Response"),
                                              this, SLOT(response(uint, QVariantMap)));
+}
+
+void PortalScreenCapture::lose(const QString &description)
+{
+    if (!waiting_)
+        return;
+    end();
+    emit failed(description, false);
+}
+
+void PortalScreenCapture::response(uint code, const QVariantMap &results)
+{
+    if (!waiting_)
+        return;
+    end();
     // 0 success, 1 cancelled by the user, 2 refused or failed otherwise.
     if (code == 1) {
         emit cancelled();

@@ -18,6 +18,8 @@ public:
     static std::unique_ptr<XFixesClipboardChangeCounter> create(QObject *parent = nullptr);
     ~XFixesClipboardChangeCounter() override;
 
+    quint32 owner() const override;
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
