@@ -32,6 +32,7 @@
 #include "TrovellaPaths.h"
 #include "TrovellaTheme.h"
 #include "TrovellaTray.h"
+#include "WelcomeView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,6 +239,7 @@ int run(QApplication &app, Launch &launch)
     }
 
     TrovellaTray::settingsOpener = [] { SettingsView::open(SettingsEnvironment::app()); };
+    LibraryView::welcomeSheet = &WelcomeView::present;
     TrovellaTray tray(services);
     LibraryWindow::open(*services.library, *services.settings);
     QObject::connect(instance, &SingleInstance::received, &app, [&services](const QStringList &encoded) {

@@ -1,8 +1,8 @@
 // The real app on the private desktop: a snip through the global shortcut
 // and the crop panel, the saved-snip card over another program, the
 // quick-search shortcut as a toggle, a second launch handing its file to
-// the running app, the settings window from the keyboard, and the snapshot
-// mode.
+// the running app, the settings window from the keyboard, the welcome sheet
+// of a first start, and the snapshot mode.
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,6 +54,11 @@ void dragAcrossCropPanel()
     tool("xdotool", {"mousemove", QString::number(x + 120), QString::number(y + 90), "mouseup", "1"});
 }
 
+QString visibleWindow(const QString &name)
+{
+    return tool("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n').first();
+}
+
 int visibleAppWindows()
 {
     const QString found = tool("xdotool", {"search", "--onlyvisible", "--class", "^trovella$"});
@@ -79,6 +85,7 @@ private slots:
     void runningApp();
     void snipCardOverAnotherProgram();
     void settingsFromTheKeyboard();
+    void welcomeSheet();
     void snapshotMode_data();
     void snapshotMode();
 
@@ -96,6 +103,9 @@ void AppDesktopTest::initTestCase()
     QVERIFY(root.isValid());
     QVERIFY(QDir().mkpath(root.filePath("runtime")));
     QVERIFY(QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Onboarding is done for every run but the welcome sheet's own.
+    QSettings(root.filePath("config/Trovella/app-desktop-test.conf"), QSettings::IniFormat)
+        .setValue("didOnboard", true);
 }
 
 QProcessEnvironment AppDesktopTest::environment(const QString &library) const
@@ -251,6 +261,91 @@ void AppDesktopTest::settingsFromTheKeyboard()
     QCOMPARE(tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella Settings$"}), settings);
 }
 
+void AppDesktopTest::welcomeSheet()
+{
+    const QString library = root.filePath("welcome-library");
+    const QString database = library + "/trovella.sqlite";
+    QProcessEnvironment env = environment(library);
+    env.insert("TROVELLA_DEFAULTS_SUITE", "welcome-desktop-test");
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.setProcessChannelMode(QProcess::ForwardedChannels);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        running.terminate();
+        if (!running.waitForFinished(10000))
+            running.kill();
+    });
+
+    // A first start shows the sheet over the library window.
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Welcome to Trovella$").isEmpty(), 20000);
+    const QString sheet = visibleWindow("^Welcome to Trovella$");
+    const QString libraryWindow = visibleWindow("^Trovella$");
+    QVERIFY(!libraryWindow.isEmpty());
+    QTest::qWait(500);
+
+    // The window manager's close leaves both up, on the sheet and on the window under it.
+    for (const QString &window : {sheet, libraryWindow}) {
+        tool("xdotool", {"windowactivate", window});
+        QTest::qWait(300);
+        tool("xdotool", {"key", "alt+F4"});
+        QTest::qWait(500);
+        QCOMPARE(visibleWindow("^Welcome to Trovella$"), sheet);
+        QCOMPARE(visibleWindow("^Trovella$"), libraryWindow);
+    }
+
+    // Continue with the keyboard; on the sources step Tab reaches the
+    // third switch, "Copied text", and Space turns it on.
+    tool("xdotool", {"windowactivate", "--sync", sheet});
+    QTest::qWait(300);
+    tool("xdotool", {"key", "Return"});
+    QTest::qWait(300);
+    tool("xdotool", {"key", "--delay", "80", "Tab", "Tab", "Tab", "space"});
+    const QString settingsFile = root.filePath("config/Trovella/welcome-desktop-test.conf");
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings(settingsFile, QSettings::IniFormat).value("captureText").toString(),
+                              QStringLiteral("true"), 5000);
+    QCOMPARE(QSettings(settingsFile, QSettings::IniFormat).value("captureImages", false).toString(),
+             QStringLiteral("false"));
+    tool("xdotool", {"key", "Return"});
+    QTest::qWait(300);
+    tool("xdotool", {"key", "Return"});
+    QTest::qWait(500);
+
+    // The practice snip with the real shortcut and a drag.
+    tool("xdotool", {"key", "ctrl+alt+s"});
+    dragAcrossCropPanel();
+    if (QTest::currentTestFailed())
+        return;
+    const char *snips = "SELECT kind FROM items WHERE method = 'snip'";
+    QTRY_COMPARE_WITH_TIMEOUT(query(database, snips).size(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Welcome to Trovella$") == sheet, 5000);
+    if (const QString shots = qEnvironmentVariable("TROVELLA_SHOTS_DIR"); !shots.isEmpty()) {
+        QTest::qWait(800);
+        tool("import", {"-window", sheet, shots + "/welcome-practice-snip.png"});
+    }
+
+    // "Open Library" ends onboarding and closes the sheet.
+    tool("xdotool", {"windowactivate", "--sync", sheet});
+    QTest::qWait(300);
+    tool("xdotool", {"key", "Return"});
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Welcome to Trovella$").isEmpty(), 5000);
+    QCOMPARE(visibleWindow("^Trovella$"), libraryWindow);
+    const QSettings stored(settingsFile, QSettings::IniFormat);
+    QCOMPARE(stored.value("didOnboard").toString(), QStringLiteral("true"));
+    QCOMPARE(stored.value("captureText").toString(), QStringLiteral("true"));
+    QCOMPARE(query(database, snips), (QList<QStringList>{{"image"}}));
+
+    // Once completed it is not shown at the next start.
+    running.terminate();
+    QVERIFY(running.waitForFinished(10000));
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Trovella$").isEmpty(), 20000);
+    QTest::qWait(1500);
+    QVERIFY(visibleWindow("^Welcome to Trovella$").isEmpty());
+}
+
 void AppDesktopTest::snapshotMode_data()
 {
     QTest::addColumn<QString>("show");
@@ -259,6 +354,7 @@ void AppDesktopTest::snapshotMode_data()
     QTest::newRow("library") << "" << "light" << 1;
     QTest::newRow("quick") << "quick" << "dark" << 2;
     QTest::newRow("select") << "select" << "light" << 1;
+    QTest::newRow("welcome") << "welcome" << "dark" << 2;
     QTest::newRow("settings") << "settings" << "dark" << 2;
 }
 
