@@ -15,6 +15,8 @@
 #include "LibraryView.h"
 #include "LibraryWindow.h"
 #include "SidebarView.h"
+#include "FooterButton.h"
+#include "KeyHint.h"
 #include "TrovellaDefaults.h"
 
 #include <QAccessible>
@@ -25,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 Q_DECLARE_METATYPE(LibraryView::EmptyState)
@@ -91,6 +95,8 @@ private slots:
     void startsFocusedOnTheItems();
     void tabShowsAFocusRing();
     void inspectorGivesWayFirst();
+    void smallestWindowReachesEveryFilter();
+    void quickSearchTitleIsWhole();
 
 private:
     std::unique_ptr<StoreFixture> fixture;
@@ -692,6 +698,59 @@ void LibraryWindowTest::inspectorGivesWayFirst()
     // The items keep at least the inspector's room, or the inspector is at its minimum.
     QVERIFY2(sizes[1] >= sizes[2] || sizes[2] == 260,
              qPrintable(QStringLiteral("%1 %2 %3").arg(sizes[0]).arg(sizes[1]).arg(sizes[2])));
+}
+
+void LibraryWindowTest::smallestWindowReachesEveryFilter()
+{
+    LibraryWindow window(*fixture->store, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(780, 480);
+    QCoreApplication::processEvents();
+    auto *sidebar = window.findChild<SidebarView *>();
+    QVERIFY(sidebar);
+    auto *scroll = qobject_cast<QScrollArea *>(sidebar->filterList()->parentWidget()->parentWidget());
+    QVERIFY(scroll);
+    QWidget *viewport = scroll->viewport();
+    // The list ends above the footer, never under it.
+    int footerTop = sidebar->height();
+    for (QAbstractButton *button : sidebar->findChildren<QAbstractButton *>())
+        if (dynamic_cast<FooterButton *>(button))
+            footerTop = qMin(footerTop, button->mapTo(sidebar, QPoint(0, 0)).y());
+    QVERIFY(viewport->mapTo(sidebar, QPoint(0, viewport->height())).y() <= footerTop);
+    // Choosing the last filter scrolls it into view whole.
+    SidebarRow *last = sidebar->rows().last();
+    fixture->store->setFilter(last->filter());
+    QCoreApplication::processEvents();
+    const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    QVERIFY2(viewport->rect().contains(shown),
+             qPrintable(QStringLiteral("row %1,%2 %3x%4 in %5 (scroll max %6)")
+                            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                            .arg(viewport->height()).arg(scroll->verticalScrollBar()->maximum())));
+}
+
+void LibraryWindowTest::quickSearchTitleIsWhole()
+{
+    LibraryWindow window(*fixture->store, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(780, 480);
+    QCoreApplication::processEvents();
+    auto *sidebar = window.findChild<SidebarView *>();
+    QVERIFY(sidebar);
+    QCOMPARE(sidebar->width(), 218);
+    QStringList titles;
+    for (QAbstractButton *button : sidebar->findChildren<QAbstractButton *>())
+        if (auto *entry = dynamic_cast<FooterButton *>(button)) {
+            QCOMPARE(entry->shownTitle(), entry->text());
+            // The key hint stays whole inside the entry, beside or under the title.
+            auto *hint = entry->findChild<KeyHint *>();
+            QVERIFY(hint && hint->isVisible());
+            QVERIFY(entry->rect().contains(hint->geometry()));
+            QCOMPARE(hint->width(), hint->sizeHint().width());
+            titles << entry->text();
+        }
+    QCOMPARE(titles, QStringList({QStringLiteral("Quick Search"), QStringLiteral("Settings")}));
 }
 
 QTEST_MAIN(LibraryWindowTest)

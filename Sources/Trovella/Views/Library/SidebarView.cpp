@@ -159,7 +159,7 @@ SidebarView::SidebarView(LibraryStore &library, CaptureSettings &settings, Bindi
     identity->addWidget(new SidebarToggle(std::move(columns), this));
     column->addLayout(identity);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = scroll_ = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,7 +194,13 @@ SidebarView::SidebarView(LibraryStore &library, CaptureSettings &settings, Bindi
     column->addWidget(scroll, 1);
     column->addWidget(makeFooter());
 
-    connect(&library_, &LibraryStore::filterChanged, this, &SidebarView::refreshRows);
+    connect(&library_, &LibraryStore::filterChanged, this, [this] {
+        refreshRows();
+        // In a short window the chosen filter is scrolled into view.
+        for (SidebarRow *row : rows_)
+            if (row->selected())
+                scroll_->ensureWidgetVisible(row, 0, 0);
+    });
     connect(&library_, &LibraryStore::countsChanged, this, &SidebarView::refreshRows);
     connect(&settings_, &CaptureSettings::showSidebarCountsChanged, this, &SidebarView::refreshRows);
     for (auto changed : {&CaptureSettings::pausedChanged, &CaptureSettings::captureImagesChanged,

@@ -82,6 +82,7 @@ private:
 
     LibraryStore &library_;
     CaptureSettings &settings_;
+    QScrollArea *scroll_ = nullptr;
     QWidget *list_ = nullptr;
     QList<SidebarRow *> rows_;
     KeyHint *quickHint_ = nullptr;
