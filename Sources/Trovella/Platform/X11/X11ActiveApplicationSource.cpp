@@ -65,22 +65,7 @@ X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint
     QCoreApplication::instance()->installNativeEventFilter(this);
     resolving_.setMaxThreadCount(1);
     // The first match reads every desktop entry: off the UI thread as well.
-    const auto w = activeWindow();
-    if (!w) {
-        last_ = waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt;
-        return;
-    }
-    QPointer<X11ActiveApplicationSource> self(this);
-    resolving_.start([self, hints = hintsOf(*w)] {
-        const RunningApplication app = DesktopAppResolver::shared().resolve(hints);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, app] {
-                if (self)
-                    self->last_ = app;
-            },
-            Qt::QueuedConnection);
-    });
+    resolveActive(false);
 }
 
 X11ActiveApplicationSource::~X11ActiveApplicationSource()
@@ -173,25 +158,37 @@ bool X11ActiveApplicationSource::nativeEventFilter(const QByteArray &eventType, 
     auto *pe = reinterpret_cast<xcb_property_notify_event_t *>(ev);
     if (pe->window != root_ || pe->atom != netActiveWindow_)
         return false;
+    resolveActive(true);
+    return false;  // Qt and others may want the event too
+}
+
+void X11ActiveApplicationSource::resolveActive(bool announceIt)
+{
     // The window's properties are read here; matching them to a desktop
     // entry may scan every entry on disk, so it runs on the resolving thread.
     const auto w = activeWindow();
     if (!w) {
-        announce(waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt);
-        return false;
+        if (announceIt)
+            announce(waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt);
+        else
+            last_ = waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt;
+        return;
     }
     QPointer<X11ActiveApplicationSource> self(this);
-    resolving_.start([self, hints = hintsOf(*w)] {
+    resolving_.start([self, announceIt, hints = hintsOf(*w)] {
         const RunningApplication app = DesktopAppResolver::shared().resolve(hints);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, app] {
-                if (self)
+            [self, announceIt, app] {
+                if (!self)
+                    return;
+                if (announceIt)
                     self->announce(app);
+                else
+                    self->last_ = app;
             },
             Qt::QueuedConnection);
     });
-    return false;  // Qt and others may want the event too
 }
 
 void X11ActiveApplicationSource::announce(const std::optional<RunningApplication> &app)

@@ -32,6 +32,9 @@ private:
     QByteArray property(uint32_t window, uint32_t prop, uint32_t type);
     DesktopAppResolver::WindowHints hintsOf(uint32_t window);
     void announce(const std::optional<RunningApplication> &app);
+    // Matches the active window to its application; announces it, or only
+    // records it as the current one (at start).
+    void resolveActive(bool announceIt);
 
     xcb_connection_t *conn_;
     uint32_t root_;
