@@ -1,7 +1,6 @@
 # make run    installs what is missing, builds, starts the app on the default library
-# make test   installs, builds (warnings are errors), runs every test headless;
-#             a test that fails is run once more, so a window-manager race under
-#             load does not fail the run (the first failure is still printed)
+# make test   installs, builds (warnings are errors), runs every test headless
+#             once; a failing test fails the run
 # make bench  builds and runs the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -23,7 +22,7 @@ run: build
 	$(BUILD)/bin/trovella
 
 test: build
-	@bash scripts/with-desktop ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
+	@bash scripts/with-desktop ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROVELLA_BENCH=ON >/dev/null
