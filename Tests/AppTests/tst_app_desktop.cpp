@@ -91,6 +91,8 @@ private slots:
 
 private:
     QProcessEnvironment environment(const QString &library) const;
+    bool launch(QProcess &running, const QProcessEnvironment &env) const;
+    static void stopApp(QProcess &running);
     QTemporaryDir root;
 };
 
@@ -119,20 +121,29 @@ QProcessEnvironment AppDesktopTest::environment(const QString &library) const
     return env;
 }
 
+// Starts the app with the test's environment, its output passed through.
+bool AppDesktopTest::launch(QProcess &running, const QProcessEnvironment &env) const
+{
+    running.setProcessEnvironment(env);
+    running.setProcessChannelMode(QProcess::ForwardedChannels);
+    running.start(app, {});
+    return running.waitForStarted();
+}
+
+void AppDesktopTest::stopApp(QProcess &running)
+{
+    running.terminate();
+    if (!running.waitForFinished(10000))
+        running.kill();
+}
+
 void AppDesktopTest::runningApp()
 {
     const QString library = root.filePath("library");
     const QString database = library + "/trovella.sqlite";
     QProcess running;
-    running.setProcessEnvironment(environment(library));
-    running.setProcessChannelMode(QProcess::ForwardedChannels);
-    running.start(app, {});
-    QVERIFY(running.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-        running.terminate();
-        if (!running.waitForFinished(10000))
-            running.kill();
-    });
+    QVERIFY(launch(running, environment(library)));
+    const auto stop = qScopeGuard([&] { stopApp(running); });
     // Up: the library window is shown at launch.
     QTRY_VERIFY_WITH_TIMEOUT(!tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella$"}).isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(database), 10000);
@@ -176,17 +187,12 @@ void AppDesktopTest::snipCardOverAnotherProgram()
     // saved-snip card, although the crop panel is the app's own window.
     const QString library = root.filePath("card-library");
     QProcess running;
-    running.setProcessEnvironment(environment(library));
-    running.setProcessChannelMode(QProcess::ForwardedChannels);
-    running.start(app, {});
-    QVERIFY(running.waitForStarted());
+    QVERIFY(launch(running, environment(library)));
     QProcess other;
     const auto stop = qScopeGuard([&] {
         other.kill();
         other.waitForFinished(5000);
-        running.terminate();
-        if (!running.waitForFinished(10000))
-            running.kill();
+        stopApp(running);
     });
     QTRY_COMPARE_WITH_TIMEOUT(visibleAppWindows(), 1, 20000);
 
@@ -216,15 +222,8 @@ void AppDesktopTest::settingsFromTheKeyboard()
     // alone reaches the "Copied text" switch and flips it, which is stored.
     const QString library = root.filePath("settings-library");
     QProcess running;
-    running.setProcessEnvironment(environment(library));
-    running.setProcessChannelMode(QProcess::ForwardedChannels);
-    running.start(app, {});
-    QVERIFY(running.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-        running.terminate();
-        if (!running.waitForFinished(10000))
-            running.kill();
-    });
+    QVERIFY(launch(running, environment(library)));
+    const auto stop = qScopeGuard([&] { stopApp(running); });
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella$"})).isEmpty(),
                              20000);
@@ -268,15 +267,8 @@ void AppDesktopTest::welcomeSheet()
     QProcessEnvironment env = environment(library);
     env.insert("TROVELLA_DEFAULTS_SUITE", "welcome-desktop-test");
     QProcess running;
-    running.setProcessEnvironment(env);
-    running.setProcessChannelMode(QProcess::ForwardedChannels);
-    running.start(app, {});
-    QVERIFY(running.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-        running.terminate();
-        if (!running.waitForFinished(10000))
-            running.kill();
-    });
+    QVERIFY(launch(running, env));
+    const auto stop = qScopeGuard([&] { stopApp(running); });
 
     // A first start shows the sheet over the library window.
     QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Welcome to Trovella$").isEmpty(), 20000);
