@@ -7,6 +7,7 @@
 #include "Pasteboard.h"
 #include "FakePasteboard.h"
 #include "PublishedResults.h"
+#include "TemporaryHome.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -44,7 +45,7 @@ struct TestLibrary {
 
     TestLibrary()
     {
-        qputenv("TROVELLA_HOME", dir.path().toUtf8());
+        qputenv("TROVELLA_HOME", libraryHome().path().toUtf8());
         qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
         db = std::make_unique<Database>(dir.filePath(QStringLiteral("trovella.sqlite")));
         LibraryStore::Platform platform;

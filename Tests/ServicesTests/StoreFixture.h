@@ -12,6 +12,7 @@
 #include "TrovellaPaths.h"
 #include "FakePasteboard.h"
 #include "PublishedResults.h"
+#include "TemporaryHome.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -22,21 +23,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// TROVELLA_HOME is read once per process: point it at a temporary folder
-// before anything asks.
-inline QTemporaryDir &libraryHome()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-inline void useTemporaryHome()
-{
-    qputenv("TROVELLA_HOME", libraryHome().path().toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (libraryHome().path() + "/runtime").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (libraryHome().path() + "/cache").toLocal8Bit());
-}
 
 // Qt writes no GIF, so a 1 x 1 one is spelled out.
 inline QByteArray gifImage()
