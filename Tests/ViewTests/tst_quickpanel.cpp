@@ -104,6 +104,48 @@ private slots:
             QCOMPARE(f.focus->calls.last(), revealed ? QStringLiteral("forget") : QStringLiteral("giveBack"));
     }
 
+    void returnWhileSearching_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("escapeAfter");
+        QTest::newRow("Return copies the new first result") << 0 << false;
+        QTest::newRow("Ctrl-Return shows the new first result") << int(Qt::ControlModifier) << false;
+        QTest::newRow("Escape before the results arrive: nothing") << 0 << true;
+    }
+
+    // Typed and confirmed before the search is back: the rows on screen are
+    // still the recent items, but the answer is the query's match.
+    void returnWhileSearching()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, escapeAfter);
+        PanelFixture f(3);
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        const Item oldest = f.items.first();
+        QVERIFY(f.model.current()->id != oldest.id);
+        // The query as typing sets it, and the keys at once, before the
+        // search's answer has had a turn of the event loop.
+        f.model.setQuery(QStringLiteral("entry 0"));
+        QVERIFY(f.model.isSearching());
+        QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(panel->routeKey(&ret));
+        if (escapeAfter) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QVERIFY(panel->routeKey(&escape));
+        }
+        QVERIFY(waitForResults(f.model));
+        QCoreApplication::processEvents();
+
+        QVERIFY(!panel->isVisible());
+        const bool copy = !escapeAfter && modifiers == 0;
+        const bool reveal = !escapeAfter && modifiers != 0;
+        QCOMPARE(f.store.pasteboard.writes(), copy ? 1 : 0);
+        if (copy)
+            QCOMPARE(f.store.pasteboard.text(), oldest.text);
+        QCOMPARE(f.store.store->selectedID() == oldest.id, reveal);
+    }
+
     void returnWithoutResultsKeepsThePanel()
     {
         PanelFixture f(0);

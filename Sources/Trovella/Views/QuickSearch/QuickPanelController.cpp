@@ -13,11 +13,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 QuickPanelController::QuickPanelController(LibraryStore &library, QuickSearchModel &model,
                                            std::unique_ptr<FocusHandoff> focus, QObject *parent)
     : QObject(parent), library_(library), model_(model),
       focus_(focus ? std::move(focus) : FocusHandoff::createDefault())
 {
+    connect(&model_, &QuickSearchModel::resultsChanged, this, &QuickPanelController::runPending);
 }
 
 QuickPanelController::~QuickPanelController()
@@ -44,6 +47,7 @@ QuickPanel *QuickPanelController::makePanel()
     panel->keyHandler = [self](QKeyEvent *event) { return self && self->handleKey(event); };
     panel->hasInputFocus = [self, panel] { return self && self->focus_->hasInputFocus(panel->windowHandle()); };
     connect(panel, &QuickPanel::hidden, this, [this](bool resigned) {
+        pending_ = Pending::none;
         // A click elsewhere chose where focus goes, and so does showing the
         // library; every other hide returns it.
         if (resigned || showingLibrary_)
@@ -60,6 +64,7 @@ void QuickPanelController::show(bool pinned)
         panel_ = makePanel();
     QuickPanel *panel = panel_;
     panel->setClosesOnResignKey(!pinned);
+    pending_ = Pending::none;
     model_.setQuery(QString());
 
     QPointer<QuickPanelController> self(this);
@@ -110,11 +115,17 @@ bool QuickPanelController::handleKey(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
+        // Ctrl stands where other desktops put Command; other modifiers do not matter.
+        const bool show = event->modifiers().testFlag(Qt::ControlModifier);
+        if (model_.isSearching()) {
+            // The rows shown belong to an older query: act on the newest one's.
+            pending_ = show ? Pending::open : Pending::copy;
+            return true;
+        }
         const auto current = model_.current();
         if (!current)
             return true;
-        // Ctrl stands where other desktops put Command; other modifiers do not matter.
-        if (event->modifiers().testFlag(Qt::ControlModifier))
+        if (show)
             open(*current);
         else
             copy(*current);
@@ -125,6 +136,20 @@ bool QuickPanelController::handleKey(QKeyEvent *event)
     case Qt::Key_Up: model_.move(-1); return true;
     default: return false;
     }
+}
+
+void QuickPanelController::runPending()
+{
+    if (pending_ == Pending::none || model_.isSearching())
+        return;
+    const Pending pending = std::exchange(pending_, Pending::none);
+    const auto current = model_.current();
+    if (!current || !isVisible())
+        return;
+    if (pending == Pending::open)
+        open(*current);
+    else
+        copy(*current);
 }
 
 void QuickPanelController::copy(const Item &item)

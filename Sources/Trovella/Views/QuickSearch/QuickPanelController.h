@@ -51,10 +51,14 @@ private:
     QuickPanel *makePanel();
     void copy(const Item &item);
     void open(const Item &item);
+    // Return or Ctrl+Return pressed while the newest search was still running.
+    enum class Pending { none, copy, open };
+    void runPending();
 
     LibraryStore &library_;
     QuickSearchModel &model_;
     std::unique_ptr<FocusHandoff> focus_;
     QPointer<QuickPanel> panel_;
     bool showingLibrary_ = false;
+    Pending pending_ = Pending::none;
 };
