@@ -22,6 +22,7 @@ private slots:
     void moves();
     void arrowKeysOnTheSidebar();
     void clickingATabRebuildsThePane();
+    void theSameTabKeepsItsPage();
     void connectorsAndAgentsComeFromTheirFactories();
     void dividerStandsBeforeConnectorsOnly();
     void oneWindowAtATime();
@@ -138,6 +139,26 @@ void SettingsViewTest::clickingATabRebuildsThePane()
     QVERIFY(!firstPane);
     QCOMPARE(view.pane()->verticalScrollBar()->value(), 0);
     QVERIFY(view.page()->isVisible());
+}
+
+void SettingsViewTest::theSameTabKeepsItsPage()
+{
+    SettingsView view(env_);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QPointer<QWidget> page = view.page();
+    QPointer<QScrollArea> pane = view.pane();
+
+    // Clicking the selected tab again, and Up on the first tab.
+    QTest::mouseClick(view.tabButtons()[0], Qt::LeftButton);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(view.sidebar(), &up);
+    QVERIFY(up.isAccepted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(page);
+    QVERIFY(pane);
+    QCOMPARE(view.page(), page.data());
+    QVERIFY(view.tabButtons()[0]->selected());
 }
 
 void SettingsViewTest::connectorsAndAgentsComeFromTheirFactories()

@@ -276,6 +276,10 @@ QWidget *SettingsView::makeSidebar()
 
 void SettingsView::setTab(const QString &tab)
 {
+    // The page is rebuilt only for another tab: the same one keeps its scroll
+    // position and its own state.
+    if (tab == tab_)
+        return;
     tab_ = tab;
     for (SettingsTabButton *button : std::as_const(buttons_))
         button->setSelected(button->objectName() == tab_);
