@@ -66,10 +66,7 @@ AgentSettingsTab::AgentSettingsTab(AgentCenter &center, QWidget *parent) : QWidg
 
     auto *others = new QVBoxLayout;
     others->setSpacing(4);
-    auto *othersTitle = new QLabel(QStringLiteral("Any other MCP client"), this);
-    othersTitle->setFont(TrovellaFont::system(13, QFont::DemiBold));
-    othersTitle->setAccessibleDescription(QStringLiteral("header"));
-    others->addWidget(othersTitle);
+    others->addWidget(SettingsHeading::headline(QStringLiteral("Any other MCP client"), this));
     auto *linkRow = new QHBoxLayout;
     linkRow->setSpacing(8);
     const QString link = TrovellaPaths::root() + QStringLiteral("/trovella-mcp");

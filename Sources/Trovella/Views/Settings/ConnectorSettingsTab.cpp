@@ -15,23 +15,10 @@
 #include "TrovellaFont.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *headline(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(TrovellaFont::system(13, QFont::DemiBold));
-    label->setAccessibleDescription(QStringLiteral("header"));
-    return label;
-}
-
-} // namespace
 
 std::optional<ConnectionDraft> ConnectorSettingsTab::snapshotDraft()
 {
@@ -63,7 +50,7 @@ ConnectorSettingsTab::ConnectorSettingsTab(ConnectorCenter &center, Workspace &w
     auto *connections = new QVBoxLayout;
     connections->setSpacing(9);
     auto *header = new QHBoxLayout;
-    header->addWidget(headline(QStringLiteral("Your connections"), this));
+    header->addWidget(SettingsHeading::headline(QStringLiteral("Your connections"), this));
     header->addStretch(1);
     syncAll_ = new LibraryButton(QStringLiteral("Sync All Now"), LibraryButtonStyle(false, true), this);
     connect(syncAll_, &QAbstractButton::clicked, &center_, &ConnectorCenter::syncAll);
@@ -76,7 +63,7 @@ ConnectorSettingsTab::ConnectorSettingsTab(ConnectorCenter &center, Workspace &w
     // Add Connector.
     auto *adding = new QVBoxLayout;
     adding->setSpacing(9);
-    adding->addWidget(headline(QStringLiteral("Add Connector"), this));
+    adding->addWidget(SettingsHeading::headline(QStringLiteral("Add Connector"), this));
     auto *offers = new SettingsCard;
     for (const auto &connector : ConnectorRegistry::all()) {
         if (connector != ConnectorRegistry::all().first())
