@@ -118,6 +118,7 @@ private slots:
     void removalAfterASlowEditStays();
     void connectWithoutConnectorFails();
     void shutdownStopsRunningSyncs();
+    void endOfSyncNeverWaitsForTheDatabase();
 
 private:
     Connection addConnection(const QString &typeID, const QString &name, bool enabled = true,
@@ -613,6 +614,10 @@ void ConnectorCenterTest::writesRunInCallOrder()
             return now.isEmpty();
         return std::none_of(now.cbegin(), now.cend(), [](const Connection &c) { return c.enabled; });
     };
+    // They start switched off: only once every switch-on has been written
+    // (and its sync run) does "off" say anything.
+    if (!removeAfter)
+        QTRY_COMPARE_WITH_TIMEOUT(plain->fetches(), rounds, 10000);
     QVERIFY(QTest::qWaitFor(settled, 10000));
     QTRY_VERIFY(center->syncing().isEmpty());
     QTest::qWait(50);
@@ -668,6 +673,39 @@ void ConnectorCenterTest::shutdownStopsRunningSyncs()
     QCOMPARE(scripted->fetches(), 1);
     QVERIFY(db->items(ItemFilter::all, QString(), 10).isEmpty());
     QCOMPARE(stored(connection.id)->lastSync, std::nullopt);
+}
+
+void ConnectorCenterTest::endOfSyncNeverWaitsForTheDatabase()
+{
+    // As the sync's end reaches the UI thread, another thread holds the
+    // database, as a long import of another connection does.
+    const Connection connection = addConnection("plain", "Feed");
+    plain->entries = {linkEntry("1", "https://example.com/1")};
+    QSemaphore held, release;
+    std::atomic<bool> waitedOut = false;
+    std::unique_ptr<QThread> holder;
+    center = std::make_unique<ConnectorCenter>(
+        *db,
+        [&] {
+            holder.reset(QThread::create([&] {
+                db->newItemID([&] {
+                    held.release();
+                    waitedOut = !release.tryAcquire(1, 5000);
+                    return Item::newID();
+                });
+            }));
+            holder->start();
+            held.acquire();
+        },
+        [this](const QString &) -> std::shared_ptr<const Connector> { return plain; });
+    center->sync(connection.id);
+    QTRY_VERIFY(center->syncing().isEmpty());
+    release.release();
+    holder->wait();
+    QVERIFY(!waitedOut);
+    QCOMPARE(center->connections().size(), 1);
+    QCOMPARE(center->connections()[0].imported, 1);
+    QVERIFY(center->connections()[0].lastSync.has_value());
 }
 
 QTEST_GUILESS_MAIN(ConnectorCenterTest)

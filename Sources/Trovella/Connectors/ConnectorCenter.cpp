@@ -18,6 +18,17 @@ CancelFlag newFlag()
     return std::make_shared<std::atomic<bool>>(false);
 }
 
+// Read on the writer thread after each write: the database's lock may be
+// held for a long import there, and the UI thread must not wait for it.
+QList<Connection> readConnections(Database &db)
+{
+    try {
+        return db.connections();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 } // namespace
 
 ConnectorCenter::ConnectorCenter(Database &db, LibraryStore *library, QObject *parent)
@@ -126,8 +137,10 @@ void ConnectorCenter::sync(const QString &id)
                 } catch (const std::exception &) {
                 }
             }
-            QMetaObject::invokeMethod(this, [this, id = connection.id, outcome] { finishSync(id, outcome); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = connection.id, outcome, fresh = readConnections(*db)] { finishSync(id, outcome, fresh); },
+                Qt::QueuedConnection);
         });
     });
 }
@@ -217,25 +230,20 @@ Item ConnectorCenter::item(Database &db, const RemoteItem &entry, const Connecti
     return item;
 }
 
-void ConnectorCenter::finishSync(const QString &id, const SyncOutcome &outcome)
+void ConnectorCenter::finishSync(const QString &id, const SyncOutcome &outcome, const QList<Connection> &fresh)
 {
     if (outcome.imported > 0 && libraryChanged_)
         libraryChanged_();
     running_.remove(id);
     syncing_.remove(id);
     emit syncingChanged();
-    reloadConnections();
+    publishConnections(fresh);
     if (resyncAfter_.remove(id))
         sync(id);
 }
 
-void ConnectorCenter::reloadConnections()
+void ConnectorCenter::publishConnections(const QList<Connection> &fresh)
 {
-    QList<Connection> fresh;
-    try {
-        fresh = db_.connections();
-    } catch (const std::exception &) {
-    }
     if (fresh == connections_)
         return;
     connections_ = fresh;
@@ -365,15 +373,19 @@ void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &conne
             error = QString::fromUtf8(failure.what());
         }
         QMetaObject::invokeMethod(
-            this, [this, connection, error, done] { finishConnect(connection, error, done); }, Qt::QueuedConnection);
+            this,
+            [this, connection, error, done, fresh = readConnections(*db)] {
+                finishConnect(connection, error, done, fresh);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void ConnectorCenter::finishConnect(const Connection &connection, const std::optional<QString> &error,
-                                    Completion done)
+                                    Completion done, const QList<Connection> &fresh)
 {
     if (!error) {
-        reloadConnections();
+        publishConnections(fresh);
         if (connection.enabled) {
             // An edit during a sync is synced again once that sync ends.
             if (running_.contains(connection.id))
@@ -401,7 +413,8 @@ void ConnectorCenter::remove(const Connection &connection)
         }
         if (secrets)
             ConnectorSecrets::remove(id);
-        QMetaObject::invokeMethod(this, [this] { reloadConnections(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, fresh = readConnections(*db)] { publishConnections(fresh); }, Qt::QueuedConnection);
     });
 }
 
@@ -420,8 +433,8 @@ void ConnectorCenter::setEnabled(const Connection &connection, bool enabled)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, id = changed.id, enabled = changed.enabled] {
-                reloadConnections();
+            [this, id = changed.id, enabled = changed.enabled, fresh = readConnections(*db)] {
+                publishConnections(fresh);
                 if (enabled)
                     sync(id);
             },

@@ -21,7 +21,8 @@ class LibraryStore;
 // The app's owner of connector connections and their syncing. Published
 // state lives on the main thread; fetches and reads run on the center's own
 // thread pool, every keyring and database write on one writer thread in the
-// order they were asked for, and results come back here.
+// order they were asked for (each followed by a fresh read of the
+// connections), and results come back here.
 class ConnectorCenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Connection> connections READ connections NOTIFY connectionsChanged)
@@ -104,14 +105,16 @@ private:
     static Verified verify(const Connector &connector, const QMap<QString, QString> &values,
                            const std::optional<Connection> &existing, const CancelFlag &cancel);
 
-    void finishSync(const QString &id, const SyncOutcome &outcome);
+    void finishSync(const QString &id, const SyncOutcome &outcome, const QList<Connection> &fresh);
     void finishVerify(const std::shared_ptr<const Connector> &connector, const QString &name,
                       const std::optional<Connection> &existing, const Verified &verified, Completion done);
-    void finishConnect(const Connection &connection, const std::optional<QString> &error, Completion done);
+    void finishConnect(const Connection &connection, const std::optional<QString> &error, Completion done,
+                       const QList<Connection> &fresh);
     QString nameFor(const Connector &connector, const QString &typed, const std::optional<QString> &account,
                     const QString &id) const;
     bool usesKeyring(const QString &typeID) const;
-    void reloadConnections();
+    // Replaces `connections` with a list the writer thread read.
+    void publishConnections(const QList<Connection> &fresh);
     // Runs `work` on the pool unless the center is stopping.
     void runInPool(std::function<void()> work);
     // Queues a write behind the writes asked for before it.
