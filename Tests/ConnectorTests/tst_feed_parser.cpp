@@ -2,6 +2,7 @@
 #include "FeedParser.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -376,7 +377,11 @@ void FeedParserTest::corpus()
     QFETCH(QString, firstKey);
     QFETCH(double, firstDate);
 
-    QFile input(QStringLiteral(TROVELLA_SOURCE_DIR "/../shared/corpus/feeds/") + file);
+    // The corpus sits beside the checkout, not in it.
+    const QString folder = QStringLiteral(TROVELLA_SOURCE_DIR "/../shared/corpus/feeds/");
+    if (!QFileInfo(folder).isDir())
+        QSKIP(qPrintable(QStringLiteral("no feed corpus at %1").arg(folder)));
+    QFile input(folder + file);
     QVERIFY2(input.open(QIODevice::ReadOnly), qPrintable(input.fileName()));
     const auto parser = parsed(input.readAll(), QUrl("https://feeds.example.net/" + file));
     QVERIFY(parser.isFeed());
