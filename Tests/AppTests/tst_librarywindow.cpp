@@ -73,6 +73,7 @@ private slots:
     void openedFilesGoToTheStore();
     void dropsGoToTheStore();
     void deleteAsksFirst();
+    void dialogsShowMarkupAsWritten();
     void previewOfALinkShowsTheInspector();
     void storedViewModeChoosesTheList_data();
     void storedViewModeChoosesTheList();
@@ -314,6 +315,38 @@ void LibraryWindowTest::deleteAsksFirst()
     QTRY_COMPARE(fixture->store->items().size(), 1);
     QCOMPARE(fixture->store->items().first().id, items[0].id);
     QVERIFY(!view.pendingDelete());
+}
+
+// A title or file name with angle brackets is text: not bold, not a link
+// that opens a browser.
+void LibraryWindowTest::dialogsShowMarkupAsWritten()
+{
+    Item item = fixture->insertTexts(1).first();
+    item.title = QStringLiteral("<b>Total</b> due");
+    const QString error = QStringLiteral("Trovella could not read <a href=\"https://example.com\">x</a>.png.");
+    LibraryView view(*fixture->store, *settings);
+    view.show();
+    const auto shown = [](QMessageBox *box) {
+        QStringList texts;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        return texts;
+    };
+
+    view.requestDelete(item);
+    auto *dialog = view.window()->findChild<QMessageBox *>();
+    QVERIFY(dialog);
+    QVERIFY2(shown(dialog).contains(LibraryView::deleteTitle(item)), qPrintable(shown(dialog).join(u'|')));
+    dialog->button(QMessageBox::Cancel)->click();
+    QTRY_VERIFY(!view.window()->findChild<QMessageBox *>());
+
+    fixture->store->setErrorMessage(error);
+    auto *alert = view.window()->findChild<QMessageBox *>();
+    QVERIFY(alert);
+    QVERIFY2(shown(alert).contains(error), qPrintable(shown(alert).join(u'|')));
+    alert->buttons().first()->click();
+    QVERIFY(fixture->store->errorMessage().isEmpty());
 }
 
 void LibraryWindowTest::previewOfALinkShowsTheInspector()

@@ -10,6 +10,7 @@
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusVariant>
 #include <QHBoxLayout>
@@ -378,6 +379,25 @@ private slots:
         QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
         if (!cut)
             QCOMPARE(shown, text);
+    }
+
+    // Item titles, recognised text and descriptions come from outside: a
+    // label shows their angle brackets instead of reading them as markup.
+    void labelShowsMarkupAsWritten_data()
+    {
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("whole") << 0;
+        QTest::newRow("clamped") << 14;
+    }
+    void labelShowsMarkupAsWritten()
+    {
+        QFETCH(int, maxLines);
+        const QString text = QStringLiteral("<b>Total</b> <a href=\"https://example.com\">due</a>");
+        ToneLabel label(text, Tone::secondary, TrovellaFont::system(13));
+        label.setMaxLines(maxLines);
+        label.resize(600, 100);
+        label.setText(text);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Name), text);
     }
 
 private:

@@ -63,6 +63,14 @@ void fitAlert(QMessageBox *box)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
 }
+// Titles and messages hold outside text (item titles, file names): shown as
+// written, never as markup or links.
+void plainTexts(QMessageBox *box)
+{
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 const QString showInspectorKey = QStringLiteral("libraryShowInspector");
 
 } // namespace
@@ -394,6 +402,7 @@ void LibraryView::requestDelete(const Item &item)
     QPushButton *remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     dialog->addButton(QMessageBox::Cancel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    plainTexts(dialog);
     fitAlert(dialog);
     deleteDialog_ = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, item] {
@@ -421,6 +430,7 @@ void LibraryView::showError()
     alert->setInformativeText(message);
     alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    plainTexts(alert);
     fitAlert(alert);
     errorAlert_ = alert;
     connect(alert, &QMessageBox::finished, this, [this] { library_.setErrorMessage(QString()); });

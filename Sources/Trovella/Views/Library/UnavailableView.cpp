@@ -20,7 +20,9 @@ UnavailableView::UnavailableView(std::variant<TrovellaIcon, QString> icon, const
     mark_ = mark;
     column->addWidget(mark, 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    auto *heading = new QLabel(title, this);
+    auto *heading = new QLabel(this);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(title);
     heading->setFont(TrovellaFont::system(17, QFont::DemiBold));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);

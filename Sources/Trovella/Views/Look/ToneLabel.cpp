@@ -31,8 +31,11 @@ QColor toneColor(Tone tone, const Look &look)
 }
 
 ToneLabel::ToneLabel(const QString &text, Tone tone, const QFont &font, QWidget *parent)
-    : QLabel(text, parent), tone_(tone), full_(text)
+    : QLabel(parent), tone_(tone), full_(text)
 {
+    // Titles, notes and recognised text are shown as written, never as markup.
+    setTextFormat(Qt::PlainText);
+    QLabel::setText(text);
     setFont(font);
     applyTone();
 }
