@@ -14,12 +14,14 @@
 #include "LibraryHeader.h"
 #include "LibraryView.h"
 #include "LibraryWindow.h"
+#include "PreviewWindow.h"
 #include "SidebarView.h"
 #include "FooterButton.h"
 #include "KeyHint.h"
 #include "TrovellaDefaults.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,6 +32,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <QTextBlock>
 
 Q_DECLARE_METATYPE(LibraryView::EmptyState)
 Q_DECLARE_METATYPE(LibraryView::Route)
@@ -75,6 +79,7 @@ private slots:
     void deleteAsksFirst();
     void dialogsShowMarkupAsWritten();
     void previewOfALinkShowsTheInspector();
+    void previewWindowLoadsTextLater();
     void storedViewModeChoosesTheList_data();
     void storedViewModeChoosesTheList();
     void inspectorWaitsForItems();
@@ -371,6 +376,32 @@ void LibraryWindowTest::previewOfALinkShowsTheInspector()
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), ItemDisplay::displayTitle(text));
     window->close();
+}
+
+// A text of megabytes is read and laid out on a worker: the window shows at
+// once and gets the whole text later; a second file shown meanwhile wins.
+void LibraryWindowTest::previewWindowLoadsTextLater()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("long.txt"), QByteArray("line of a long text\n").repeated(200000));
+    write(QStringLiteral("short.txt"), "short text");
+    PreviewWindow window;
+    window.showFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("long.txt"))));
+    QVERIFY(window.textView()->document()->isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(window.textView()->document()->blockCount(), 200001, 20000);
+    QCOMPARE(window.textView()->document()->firstBlock().text(), QStringLiteral("line of a long text"));
+
+    window.showFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("long.txt"))));
+    window.showFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("short.txt"))));
+    QTRY_COMPARE(window.textView()->toPlainText(), QStringLiteral("short text"));
+    QTest::qWait(500);
+    QCOMPARE(window.textView()->toPlainText(), QStringLiteral("short text"));
+    window.close();
 }
 
 void LibraryWindowTest::storedViewModeChoosesTheList_data()

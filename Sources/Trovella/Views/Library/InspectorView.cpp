@@ -14,6 +14,7 @@
 #include "LibraryPalette.h"
 #include "LibraryStore.h"
 #include "PaletteBackground.h"
+#include "PlainTextLoader.h"
 #include "PreviewHeight.h"
 #include "RoundedFrame.h"
 #include "ThumbnailView.h"
@@ -22,11 +23,7 @@
 #include "IconSet.h"
 
 #include <QAbstractButton>
-#include <QFutureWatcher>
-#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
-#include <QThread>
-#include <QtConcurrent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -337,7 +334,7 @@ QWidget *InspectorView::makePreview()
         if (item_.text.size() <= largeText)
             text->setPlainText(item_.text);
         else
-            loadLargeText(text, item_.text);
+            PlainTextLoader::load(text, [content = item_.text] { return content; });
         makePlain(text, LibraryPalette::surface);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         auto *frame = new RoundedFrame(text, RoundedFrame::Style{11, LibraryPalette::surface, LibraryPalette::canvas, true});
@@ -353,32 +350,6 @@ QWidget *InspectorView::makePreview()
     }
     }
     return new QWidget;
-}
-
-// Splitting megabytes into blocks takes seconds: the document is built on a
-// worker and handed to the editor, which stays empty until then. The document
-// lives as long as the editor; one that comes too late is deleted.
-void InspectorView::loadLargeText(QPlainTextEdit *editor, const QString &content)
-{
-    using Document = std::shared_ptr<QTextDocument>;
-    QThread *ui = thread();
-    const QFont font = editor->font();
-    auto *watcher = new QFutureWatcher<Document>(editor);
-    connect(watcher, &QFutureWatcher<Document>::finished, editor, [editor, watcher] {
-        const Document document = watcher->result();
-        watcher->deleteLater();
-        editor->setDocument(document.get());
-        connect(editor, &QObject::destroyed, [document] {});
-    });
-    watcher->setFuture(QtConcurrent::run([content, font, ui] {
-        Document document(new QTextDocument, [](QTextDocument *d) { d->deleteLater(); });
-        document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-        document->setDefaultFont(font);
-        document->setDocumentMargin(10);
-        document->setPlainText(content);
-        document->moveToThread(ui);
-        return document;
-    }));
 }
 
 QWidget *InspectorView::section(const QString &title, QWidget *content)

@@ -71,7 +71,6 @@ public:
 private:
     QWidget *makePreview();
     QWidget *section(const QString &title, QWidget *content);
-    void loadLargeText(QPlainTextEdit *editor, const QString &content);
     void copy();
     void refreshFavorite();
     void refreshRecognizedText();

@@ -1,6 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "AnimatedImage.h"
+#include "PlainTextLoader.h"
 #include "TrovellaFont.h"
 
 #include <QCloseEvent>
@@ -21,13 +22,19 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     image_ = new AnimatedImage(this);
-    text_ = new QPlainTextEdit(this);
-    text_->setReadOnly(true);
-    text_->setFrameShape(QFrame::NoFrame);
-    text_->setFont(TrovellaFont::system(14));
-    text_->document()->setDocumentMargin(18);
     stack_->addWidget(image_);
-    stack_->addWidget(text_);
+    text_ = makeTextView();
+}
+
+QPlainTextEdit *PreviewWindow::makeTextView()
+{
+    auto *text = new QPlainTextEdit(this);
+    text->setReadOnly(true);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setFont(TrovellaFont::system(14));
+    text->document()->setDocumentMargin(18);
+    stack_->addWidget(text);
+    return text;
 }
 
 bool PreviewWindow::isText(const QString &path)
@@ -43,12 +50,19 @@ void PreviewWindow::showFile(const QUrl &url, const QString &title)
     setWindowTitle(title.isEmpty() ? QFileInfo(path).fileName() : title);
     QSize size(640, 480);
     if (isText(path)) {
-        QFile file(path);
-        QByteArray bytes;
-        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
-            bytes = file.read(maximumTextBytes);
-        text_->setPlainText(QString::fromUtf8(bytes));
+        // A fresh view per file: a text still loading for the last one is dropped with its view.
+        QPlainTextEdit *previous = text_;
+        text_ = makeTextView();
         stack_->setCurrentWidget(text_);
+        stack_->removeWidget(previous);
+        previous->deleteLater();
+        PlainTextLoader::load(text_, [path] {
+            QFile file(path);
+            QByteArray bytes;
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+                bytes = file.read(maximumTextBytes);
+            return QString::fromUtf8(bytes);
+        });
         size = QSize(620, 520);
     } else {
         image_->setUrl(url);

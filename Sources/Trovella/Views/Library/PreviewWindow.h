@@ -22,6 +22,8 @@ public:
     static bool isText(const QString &path);
     // Longest text read into the window.
     static constexpr qint64 maximumTextBytes = 8 * 1024 * 1024;
+    // The text view shown now; its text arrives after showFile returns.
+    QPlainTextEdit *textView() const { return text_; }
 
 signals:
     void closed();
@@ -31,6 +33,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QPlainTextEdit *makeTextView();
+
     QUrl url_;
     QStackedLayout *stack_;
     AnimatedImage *image_;
