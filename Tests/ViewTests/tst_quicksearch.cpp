@@ -229,6 +229,33 @@ private slots:
         QCOMPARE(model.index(), 1);
         QCOMPARE(copies, 1);
     }
+
+    // Opened again after the selected item was edited elsewhere, the panel
+    // first holds the last results; the new ones bring the item changed.
+    void previewFollowsTheItemAcrossResults()
+    {
+        StoreFixture f;
+        const QList<Item> items = f.insertTexts(2);
+        QuickSearchModel model(*f.db);
+        model.setQuery(QString());
+        QVERIFY(waitForResults(model));
+        QuickSearchView view(model, {}, {});
+        view.resize(730, 450);
+        view.show();
+        const auto shownTitle = [&view] {
+            auto *preview = view.findChild<QuickPreview *>();
+            return preview ? preview->item().title : QString();
+        };
+        QCOMPARE(shownTitle(), items.last().title);
+
+        f.db->setTitle(items.last().id, QStringLiteral("Renamed"));
+        f.db->setFavorite(items.last().id, true);
+        model.setQuery(QString());
+        QVERIFY(waitForResults(model));
+        QCOMPARE(model.current()->id, items.last().id);
+        QCOMPARE(shownTitle(), QStringLiteral("Renamed"));
+        QVERIFY(view.findChild<QuickPreview *>()->item().favorite);
+    }
 };
 
 QTEST_MAIN(QuickSearchTests)

@@ -316,8 +316,9 @@ void QuickSearchView::indexChanged()
     const auto current = model_.current();
     copyHint_->setVisible(current.has_value());
     openHint_->setVisible(current.has_value());
-    if (!current || !preview_ || preview_->item().id != current->id) {
-        // A new preview for each selected item.
+    if (!current || !preview_ || preview_->item() != *current) {
+        // A new preview for each selected item, and for the same item when
+        // the new results carry it changed (an edited title, a new note).
         delete preview_;
         preview_ = nullptr;
         if (current) {
