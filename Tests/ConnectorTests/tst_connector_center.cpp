@@ -6,6 +6,7 @@
 #include "Hashing.h"
 #include "TestHTTPServer.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QSignalSpy>
@@ -684,6 +685,13 @@ void ConnectorCenterTest::endOfSyncNeverWaitsForTheDatabase()
     QSemaphore held, release;
     std::atomic<bool> waitedOut = false;
     std::unique_ptr<QThread> holder;
+    // Whatever happens below, the holder lets go before these go away.
+    const auto letGo = qScopeGuard([&] {
+        release.release();
+        if (holder)
+            holder->wait();
+        center.reset();
+    });
     center = std::make_unique<ConnectorCenter>(
         *db,
         [&] {
@@ -701,6 +709,7 @@ void ConnectorCenterTest::endOfSyncNeverWaitsForTheDatabase()
     center->sync(connection.id);
     QTRY_VERIFY(center->syncing().isEmpty());
     release.release();
+    QVERIFY(holder);
     holder->wait();
     QVERIFY(!waitedOut);
     QCOMPARE(center->connections().size(), 1);
