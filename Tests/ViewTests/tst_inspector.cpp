@@ -352,6 +352,33 @@ private slots:
             }
     }
 
+    // Every value of the details grid shows whole: a wrapped value gets the
+    // height of all its lines, none is cut after its first.
+    void detailsShowWhole()
+    {
+        InspectorFixture x(ItemKind::image);
+        Item item = x.item;
+        item.sourceApp = QStringLiteral("An application with a rather long name");
+        InspectorView inspector(*x.f.store, item, {}, {});
+        inspector.resize(310, 900);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QCoreApplication::processEvents();
+        int checked = 0;
+        for (const auto &[name, value] : InspectorView::details(item))
+            for (const ToneLabel *label : inspector.findChildren<ToneLabel *>())
+                if (label->fullText() == value && label->wordWrap()) {
+                    ++checked;
+                    const QRect needed = label->fontMetrics().boundingRect(
+                        label->contentsRect(), Qt::TextWordWrap | Qt::TextWrapAnywhere, label->text());
+                    QVERIFY2(needed.height() <= label->contentsRect().height(),
+                             qPrintable(name + QStringLiteral(": ") + value + QStringLiteral(" in ")
+                                        + QString::number(label->width()) + QStringLiteral(" x ")
+                                        + QString::number(label->height())));
+                }
+        QCOMPARE(checked, InspectorView::details(item).size());
+    }
+
     // Open while the appearance turns dark: the note field follows at once.
     void noteFieldFollowsTheAppearance()
     {

@@ -451,7 +451,9 @@ void InspectorView::refreshDetails()
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         detailsGrid_->addWidget(key, row, 0, Qt::AlignLeft | Qt::AlignBaseline);
-        detailsGrid_->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignBaseline);
+        // The whole column, not the label's own guess at a width: a wrapped
+        // value gets the height of all its lines.
+        detailsGrid_->addWidget(text, row, 1, Qt::AlignBaseline);
         ++row;
     }
 }
