@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFont>
 #include <QPainter>
+#include <QScopeGuard>
 
+#include <atomic>
+#include <semaphore>
 #include <thread>
 
 #include <pthread.h>
@@ -69,6 +72,7 @@ private slots:
     void finishedRecognitionReloadsDuringSearch();
     void blankImageIsMarkedDone();
     void missingAssetStaysPending();
+    void resultDuringListingIsKept();
 
 private:
     static void useRealRecognizer(StoreFixture &f)
@@ -192,6 +196,43 @@ void TextRecognitionTest::missingAssetStaysPending()
     f.store->resumePendingOCR();
     f.store->shutdown();
     QCOMPARE(f.recognizer->calls.load(), 3);
+}
+
+// A result that arrives while a listing is under way is kept for that
+// listing, and must still hold its text when the listing is published.
+void TextRecognitionTest::resultDuringListingIsKept()
+{
+    std::atomic_bool entered = false;
+    std::counting_semaphore<2> answer(0);
+    StoreFixture f;
+    // Lets a job still waiting go before the store is taken down.
+    const auto letGo = qScopeGuard([&] { answer.release(); });
+    const Item item = storedImage(*f.db, QString());
+    QVERIFY(writeFile(*item.assetPath(), encodedImage(Qt::white, "PNG")));
+    f.recognizer->setLines(*item.assetName, {"kept", "lines"});
+    f.recognizer->whileRecognizing = [&] {
+        entered = true;
+        answer.acquire();
+    };
+    f.reload();
+    f.store->resumePendingOCR();
+    QTRY_VERIFY(entered);
+
+    // No event is handled until the result's queued call is in and a
+    // listing has been asked for after it, so the result meets a listing
+    // under way.
+    answer.release();
+    for (int i = 0; i < 1000 && !f.db->item(item.id)->ocrDone; ++i)
+        QThread::msleep(5);
+    QVERIFY(f.db->item(item.id)->ocrDone);
+    QThread::msleep(100); // the queued call follows the store at once
+    f.store->reload();
+    QVERIFY(f.store->isListing());
+
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(f.store->items().size(), 1);
+    QCOMPARE(f.store->items().first().ocrText, QStringLiteral("kept\nlines"));
+    QVERIFY(f.store->items().first().ocrDone);
 }
 
 QTEST_MAIN(TextRecognitionTest)

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // For tests: answers with the lines set for a file name; a file that does
@@ -15,6 +16,8 @@ public:
     QStringList recognize(const QString &imagePath) override
     {
         ++calls;
+        if (whileRecognizing)
+            whileRecognizing();
         if (!QFileInfo(imagePath).isFile())
             throw TextRecognitionError(QStringLiteral("Could not read %1").arg(imagePath));
         std::lock_guard guard(mutex);
@@ -28,6 +31,9 @@ public:
     }
 
     std::atomic<int> calls = 0;
+    // Runs on the recognising thread before each answer; set it before
+    // recognition starts.
+    std::function<void()> whileRecognizing;
 
 private:
     std::mutex mutex;

@@ -678,7 +678,9 @@ void LibraryStore::recognizeText(const Item &item)
                     self->relist(false);
                     return;
                 }
-                self->patch(id, [&text](Item &item) {
+                // By value: a patch made while a listing is under way is kept
+                // and applied again when that listing arrives.
+                self->patch(id, [text](Item &item) {
                     item.ocrText = text;
                     item.ocrDone = true;
                 });
