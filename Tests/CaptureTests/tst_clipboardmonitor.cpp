@@ -66,7 +66,7 @@ private slots:
 
         const QStringList editor{QStringLiteral("org.gnome.TextEditor")};
         QTest::newRow("plain copy") << editor << false << true << true;
-        QTest::newRow("paused") << editor << true << false << false;
+        QTest::newRow("paused") << editor << true << true << false;
         QTest::newRow("every kind off") << editor << false << false << false;
         QTest::newRow("no app recorded") << QStringList() << false << true << false;
         QTest::newRow("excluded app between two others")
