@@ -45,6 +45,11 @@ qsizetype Graphemes::count(const QString &text)
     return n;
 }
 
+bool Graphemes::moreThan(const QString &text, qsizetype n)
+{
+    return prefix(text, n).size() < text.size();
+}
+
 QString Graphemes::prefix(const QString &text, qsizetype n)
 {
     if (n <= 0)

@@ -6,6 +6,8 @@
 namespace Graphemes {
 
 qsizetype count(const QString &text);
+// count(text) > n, found without walking past the nth cluster.
+bool moreThan(const QString &text, qsizetype n);
 // The first n grapheme clusters of text (all of it when it has fewer).
 QString prefix(const QString &text, qsizetype n);
 // text when it has at most cap clusters, else its first cap clusters + "…".

@@ -273,6 +273,8 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, firstTwo);
         QCOMPARE(Graphemes::count(text), count);
+        QCOMPARE(Graphemes::moreThan(text, count), false);
+        QCOMPARE(Graphemes::moreThan(text, count - 1), count > 0);
         QCOMPARE(Graphemes::prefix(text, 2), firstTwo);
         QCOMPARE(Graphemes::capped(text, count), text);
         if (count > 2)

@@ -132,7 +132,9 @@ std::optional<ClipContent> readUnchecked(const Pasteboard &pb, bool images, bool
             return ClipContent::link(s);
         return std::nullopt;
     }
-    if (text && Graphemes::count(s) > 1)
+    // A copy of up to 500,000 bytes is judged here on the UI thread: stop
+    // at the second character rather than count them all.
+    if (text && Graphemes::moreThan(s, 1))
         return ClipContent::text(s);
     return std::nullopt;
 }
