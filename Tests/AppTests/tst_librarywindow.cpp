@@ -78,6 +78,7 @@ private slots:
     void dropsGoToTheStore();
     void deleteAsksFirst();
     void dialogsShowMarkupAsWritten();
+    void errorRightAfterADismissalShows();
     void previewOfALinkShowsTheInspector();
     void previewWindowLoadsTextLater();
     void storedViewModeChoosesTheList_data();
@@ -351,6 +352,27 @@ void LibraryWindowTest::dialogsShowMarkupAsWritten()
     QVERIFY(alert);
     QVERIFY2(shown(alert).contains(error), qPrintable(shown(alert).join(u'|')));
     alert->buttons().first()->click();
+    QVERIFY(fixture->store->errorMessage().isEmpty());
+}
+
+// A failure reported right after a dismissal, while the dismissed alert
+// waits for its deletion, still shows.
+void LibraryWindowTest::errorRightAfterADismissalShows()
+{
+    LibraryView view(*fixture->store, *settings);
+    view.show();
+    const auto shownAlert = [&](const QString &message) -> QMessageBox * {
+        for (QMessageBox *box : view.window()->findChildren<QMessageBox *>())
+            if (box->isVisible() && box->informativeText() == message)
+                return box;
+        return nullptr;
+    };
+    fixture->store->setErrorMessage(QStringLiteral("first"));
+    QTRY_VERIFY(shownAlert(QStringLiteral("first")));
+    shownAlert(QStringLiteral("first"))->buttons().first()->click();
+    fixture->store->setErrorMessage(QStringLiteral("second"));
+    QTRY_VERIFY(shownAlert(QStringLiteral("second")));
+    shownAlert(QStringLiteral("second"))->buttons().first()->click();
     QVERIFY(fixture->store->errorMessage().isEmpty());
 }
 

@@ -421,7 +421,9 @@ void LibraryView::showError()
             errorAlert_->close();
         return;
     }
-    if (errorAlert_) {
+    // A dismissed alert lingers until its deferred deletion: a message that
+    // arrives meanwhile gets an alert of its own.
+    if (errorAlert_ && errorAlert_->isVisible()) {
         errorAlert_->setInformativeText(message);
         return;
     }
