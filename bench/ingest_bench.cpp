@@ -1,12 +1,14 @@
 // Ingest of a 1920 x 1080 PNG screenshot and a 4032 x 3024 JPEG photo through
 // LibraryStore (hash, PNG normalisation, thumbnail, file writes, insert),
 // beside decoding the same bytes and encoding the thumbnail alone; the ratio
-// of the two is printed at the end and should stay at or below 1.5. Also
-// times text recognition of a 1920 x 1080 screenshot of text.
+// of the two is printed at the end and should stay at or below 1.5, and the
+// ratio to the decode alone at or below 10. Also times the stored PNG alone
+// and text recognition of a 1920 x 1080 screenshot of text.
 
 #include "Database.h"
 #include "FakeTextRecognizer.h"
 #include "FakeWorkspace.h"
+#include "ImageTools.h"
 #include "LibraryStore.h"
 #include "Pasteboard.h"
 #include "TesseractTextRecognizer.h"
@@ -118,7 +120,7 @@ Library &library()
     return l;
 }
 
-std::map<std::string, double> ingestSeconds, decodeSeconds;
+std::map<std::string, double> ingestSeconds, decodeSeconds, decodeOnlySeconds;
 int counter = 0;
 
 void BM_Ingest(benchmark::State &state, const std::string &name)
@@ -164,6 +166,37 @@ void BM_DecodeAndThumbnail(benchmark::State &state, const std::string &name)
     decodeSeconds[name] = total / double(state.iterations());
 }
 
+// The decode alone, the floor of any ingest of the bytes.
+void BM_Decode(benchmark::State &state, const std::string &name)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = variant(sample(name), ++counter);
+        const auto t0 = std::chrono::steady_clock::now();
+        QBuffer input;
+        input.setData(bytes);
+        QImageReader reader(&input);
+        benchmark::DoNotOptimize(reader.read().constBits());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    decodeOnlySeconds[name] = total / double(state.iterations());
+}
+
+// The stored PNG made from the bytes (decode and encode); its size is reported.
+void BM_StoredPNG(benchmark::State &state, const std::string &name)
+{
+    qsizetype bytesStored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray bytes = variant(sample(name), ++counter);
+        state.ResumeTiming();
+        bytesStored = ImageTools::png(bytes).value_or(QByteArray()).size();
+    }
+    state.counters["stored_bytes"] = double(bytesStored);
+}
+
 void BM_RecognizeScreenshot(benchmark::State &state)
 {
     static QTemporaryDir dir;
@@ -186,6 +219,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
+    benchmark::RegisterBenchmark("BM_StoredPNG/jpeg_4032x3024", BM_StoredPNG, std::string("jpeg_4032x3024"))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8);
     for (const std::string name : {"png_1920x1080", "jpeg_4032x3024"}) {
         benchmark::RegisterBenchmark(("BM_Ingest/" + name).c_str(), BM_Ingest, name)
             ->Unit(benchmark::kMillisecond)
@@ -193,6 +229,10 @@ int main(int argc, char **argv)
             ->Iterations(8);
         benchmark::RegisterBenchmark(("BM_DecodeAndThumbnail/" + name).c_str(),
                                      BM_DecodeAndThumbnail, name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(8);
+        benchmark::RegisterBenchmark(("BM_Decode/" + name).c_str(), BM_Decode, name)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(8);
@@ -208,6 +248,12 @@ int main(int argc, char **argv)
         const double ratio = seconds / decodeSeconds[name];
         std::printf("ingest/decode+thumbnail %-15s %.3f %s\n", name.c_str(), ratio,
                     ratio <= 1.5 ? "ok" : "ABOVE 1.5");
+    }
+    for (const auto &[name, seconds] : ingestSeconds) {
+        if (!decodeOnlySeconds.count(name))
+            continue;
+        const double ratio = seconds / decodeOnlySeconds[name];
+        std::printf("ingest/decode %-15s %.3f %s\n", name.c_str(), ratio, ratio <= 10 ? "ok" : "ABOVE 10");
     }
     library().store->shutdown();
     return 0;

@@ -1,10 +1,13 @@
 #include "ImageTools.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -64,6 +67,37 @@ QByteArray twoFrameGIF()
                          "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00"
                          "\x3b";
     return QByteArray(bytes, sizeof(bytes) - 1);
+}
+
+// The image data of a PNG: its IDAT chunks joined and inflated by zlib, which
+// checks the stream's checksum (libpng stops reading once it has every row).
+QByteArray inflatedImageData(const QByteArray &png, qsizetype expected)
+{
+    QByteArray stream(4, '\0');
+    qToBigEndian(quint32(expected), stream.data());
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto length = qsizetype(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) == "IDAT")
+            stream += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return qUncompress(stream);
+}
+
+// A gradient with noise in every sample, alpha included, so that each row
+// filter and every band boundary shows in the pixels.
+QImage noisy(QSize size, QImage::Format format)
+{
+    QImage image(size, QImage::Format_RGBA64);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgba64 *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const auto sample = [&](int base) { return quint16((base + int(rng.bounded(4096))) & 0xffff); };
+            line[x] = QRgba64::fromRgba64(sample(x * 97), sample(y * 131), sample((x + y) * 53), sample(x * y));
+        }
+    }
+    return image.convertToFormat(format);
 }
 
 bool near(QRgb pixel, QRgb expected)
@@ -149,6 +183,69 @@ private slots:
         QVERIFY(fromGif);
         QVERIFY(ImageTools::isPNG(*fromGif));
         QCOMPARE(decoded(*fromGif).pixel(0, 0), qRgb(255, 0, 0)); // first frame only
+    }
+
+    // Any image that is not PNG is stored as a PNG that decodes to the very
+    // pixels the source decodes to, at their depth, with its colour space.
+    void pngKeepsPixels_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<QByteArray>("carrier");
+        QTest::addColumn<QImage::Format>("stored");
+        QTest::addColumn<int>("pixelBytes"); // in the file
+        const auto rgb = [](QSize size) { return noisy(size, QImage::Format_RGB32); };
+        // Large ones are compressed in bands of about a megabyte; their heights
+        // are no multiple of a band's rows.
+        QTest::newRow("rgb photo in bands") << rgb({1001, 769}) << QByteArray("jpeg") << QImage::Format_RGB32 << 3;
+        QTest::newRow("one pixel") << rgb({1, 1}) << QByteArray("tiff") << QImage::Format_RGB32 << 3;
+        QTest::newRow("one row") << rgb({3001, 1}) << QByteArray("tiff") << QImage::Format_RGB32 << 3;
+        QTest::newRow("one column") << rgb({1, 3001}) << QByteArray("tiff") << QImage::Format_RGB32 << 3;
+        QTest::newRow("alpha in bands")
+            << noisy({517, 1203}, QImage::Format_ARGB32) << QByteArray("tiff") << QImage::Format_ARGB32 << 4;
+        QTest::newRow("premultiplied alpha")
+            << noisy({301, 203}, QImage::Format_ARGB32_Premultiplied) << QByteArray("tiff") << QImage::Format_ARGB32 << 4;
+        QTest::newRow("gray in bands")
+            << noisy({2049, 700}, QImage::Format_Grayscale8) << QByteArray("jpeg") << QImage::Format_Grayscale8 << 1;
+        QTest::newRow("16-bit gray in bands")
+            << noisy({1500, 801}, QImage::Format_Grayscale16) << QByteArray("tiff") << QImage::Format_Grayscale16 << 2;
+        QTest::newRow("16-bit alpha in bands")
+            << noisy({700, 501}, QImage::Format_RGBA64) << QByteArray("tiff") << QImage::Format_RGBA64 << 8;
+        QTest::newRow("16-bit rgb")
+            << noisy({333, 77}, QImage::Format_RGBX64) << QByteArray("tiff") << QImage::Format_RGBX64 << 6;
+        QTest::newRow("palette")
+            << noisy({64, 48}, QImage::Format_Indexed8) << QByteArray("bmp") << QImage::Format_RGB32 << 3;
+        QImage wide = rgb({64, 32});
+        wide.setColorSpace(QColorSpace::DisplayP3);
+        wide.setDotsPerMeterX(5905);
+        wide.setDotsPerMeterY(5905);
+        QTest::newRow("display p3 at 150 dpi") << wide << QByteArray("tiff") << QImage::Format_RGB32 << 3;
+    }
+    void pngKeepsPixels()
+    {
+        QFETCH(QImage, image);
+        QFETCH(QByteArray, carrier);
+        QFETCH(QImage::Format, stored);
+        QFETCH(int, pixelBytes);
+        const QByteArray input = encoded(image, carrier.constData(), 90);
+        const QImage source = decoded(input);
+        QVERIFY(!source.isNull());
+
+        const std::optional<QByteArray> png = ImageTools::png(input);
+        QVERIFY(png);
+        QVERIFY(ImageTools::isPNG(*png));
+        QCOMPARE(ImageTools::pixelSize(*png), source.size());
+        const QImage back = decoded(*png);
+        QCOMPARE(back.format(), stored);
+        QCOMPARE(back.colorSpace(), source.colorSpace());
+        QCOMPARE(back.dotsPerMeterX(), source.dotsPerMeterX());
+        QCOMPARE(back.dotsPerMeterY(), source.dotsPerMeterY());
+        const QImage::Format exact = back.depth() > 32 || stored == QImage::Format_Grayscale16
+                                         ? QImage::Format_RGBA64
+                                         : QImage::Format_ARGB32;
+        QCOMPARE(back.convertToFormat(exact), source.convertToFormat(exact));
+        // A filter byte and the samples of each row.
+        const qsizetype rowBytes = 1 + qsizetype(back.width()) * pixelBytes;
+        QCOMPARE(inflatedImageData(*png, rowBytes * back.height()).size(), rowBytes * back.height());
     }
 
     void notAnImage_data()
