@@ -75,7 +75,7 @@ Payload textPayload(QByteArray bytes, const QString &what)
     // Judged before the byte order mark comes off: a bounded read that hit
     // its limit must not pass once three bytes are gone.
     checkSize(bytes.size(), what);
-    if (!isValidUtf8(bytes))
+    if (!bytes.isValidUtf8())
         throw ShareError(ShareStatus::NotUtf8, QStringLiteral("%1 is not valid UTF-8").arg(what));
     // The hand-off text carries no byte order mark.
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -120,7 +120,7 @@ Payload argumentPayload(const QByteArray &arg)
 
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         const QUrl url(text, QUrl::StrictMode);
-        if (!isValidUtf8(arg) || !url.isValid() || url.host().isEmpty())
+        if (!arg.isValidUtf8() || !url.isValid() || url.host().isEmpty())
             throw ShareError(ShareStatus::ReadFailed, QStringLiteral("%1 is not a valid link").arg(shown));
         return {arg, textExtension};
     }
@@ -166,40 +166,4 @@ Payload loadPayload(const ShareRequest::Attachment &attachment)
         break;
     }
     return argumentPayload(attachment.value);
-}
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2; code = c & 0x1F; minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3; code = c & 0x0F; minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4; code = c & 0x07; minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (p[i] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += length;
-    }
-    return true;
 }

@@ -15,7 +15,3 @@ inline constexpr qint64 maxPayloadSize = 59'999'999;
 
 // Turns the one attachment into a payload. Throws ShareError.
 Payload loadPayload(const ShareRequest::Attachment &attachment);
-
-// Whether the bytes are valid UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF).
-bool isValidUtf8(const QByteArray &bytes);

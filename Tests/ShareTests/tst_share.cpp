@@ -282,6 +282,9 @@ void ShareTest::attachments_data()
     QTest::newRow("link with a space") << QStringList{"https://exa mple.com/"} << none << 7 << QString() << none;
     QTest::newRow("stdin not UTF-8") << QStringList{"-"} << QByteArray("caf\xE9") << 8 << QString() << none;
     QTest::newRow("stdin surrogate") << QStringList{"-"} << QByteArray("\xED\xA0\x80") << 8 << QString() << none;
+    QTest::newRow("stdin overlong slash") << QStringList{"-"} << QByteArray("a\xC0\xAF") << 8 << QString() << none;
+    QTest::newRow("stdin above U+10FFFF") << QStringList{"-"} << QByteArray("\xF4\x90\x80\x80") << 8 << QString()
+                                          << none;
     QTest::newRow("unknown option") << QStringList{"--image", "@/shot.png"} << none << 2 << QString() << none;
     QTest::newRow("text without value") << QStringList{"--text"} << none << 2 << QString() << none;
 }
