@@ -28,6 +28,7 @@ private slots:
     void destroyedWhileRecording();
     void hiddenWhileRecording();
     void warningUnderTheCard();
+    void followsAShortcutChangedElsewhere();
 
 private:
     QTemporaryDir dir_;
@@ -236,6 +237,17 @@ void ShortcutRecorderTest::warningUnderTheCard()
     rows_->snipRecorder()->click();
     QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(rows_->warning()->isHidden());
+}
+
+// Recorded in another window (the welcome sheet, say): this one shows and
+// names the new combination.
+void ShortcutRecorderTest::followsAShortcutChangedElsewhere()
+{
+    ShortcutRecorder *recorder = rows_->snipRecorder();
+    QCOMPARE(recorder->accessibleName(), QStringLiteral("Ctrl+Alt+S"));
+    settings_->setSnipShortcut({38, Shortcut::control | Shortcut::option, QStringLiteral("J")});
+    QCOMPARE(recorder->label(), QStringLiteral("Ctrl+Alt+J"));
+    QCOMPARE(recorder->accessibleName(), QStringLiteral("Ctrl+Alt+J"));
 }
 
 QTEST_MAIN(ShortcutRecorderTest)

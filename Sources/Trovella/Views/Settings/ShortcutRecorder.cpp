@@ -116,6 +116,13 @@ void ShortcutRecorder::stop()
     update();
 }
 
+void ShortcutRecorder::shortcutChanged()
+{
+    setAccessibleName(label());
+    updateGeometry();
+    update();
+}
+
 void ShortcutRecorder::hideEvent(QHideEvent *event)
 {
     QAbstractButton::hideEvent(event);

@@ -36,6 +36,8 @@ public:
 
     void start();
     void stop();
+    // The bound shortcut was changed from outside: shows and names it anew.
+    void shortcutChanged();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

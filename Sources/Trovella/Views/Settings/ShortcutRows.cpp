@@ -60,10 +60,8 @@ ShortcutRows::ShortcutRows(CaptureSettings &settings, HotKeyCenter &hotKeys, Wor
                                   [s] { return s ? s->snipShortcut() : Shortcut(); }, hotKeys, workspace);
     for (auto changed : {&CaptureSettings::snipShortcutChanged, &CaptureSettings::quickShortcutChanged}) {
         connect(&settings, changed, snip_, [this] {
-            for (ShortcutRecorder *r : {snip_, quick_}) {
-                r->updateGeometry();
-                r->update();
-            }
+            for (ShortcutRecorder *r : {snip_, quick_})
+                r->shortcutChanged();
         });
     }
 
