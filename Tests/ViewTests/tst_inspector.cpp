@@ -8,6 +8,7 @@
 #include "LibraryPalette.h"
 #include "ToneLabel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -187,6 +188,29 @@ private slots:
         item.ocrText = QStringLiteral("Invoice 42");
         inspector.setItem(item);
         QVERIFY(labelTexts(inspector).contains(QStringLiteral("Invoice 42")));
+    }
+
+    // The "Reading text…" indicator ticks only while it is on screen: a hidden
+    // inspector wakes nothing up.
+    void readingIndicatorTicksOnlyWhenShown()
+    {
+        InspectorFixture x(ItemKind::image);
+        Item item = x.item;
+        item.ocrDone = false;
+        InspectorView inspector(*x.f.store, item, {}, {});
+        const auto timers = [&] {
+            qsizetype count = 0;
+            for (QObject *object : inspector.findChildren<QObject *>())
+                count += QAbstractEventDispatcher::instance()->registeredTimers(object).size();
+            return count;
+        };
+        QCOMPARE(timers(), 0);
+        inspector.resize(310, 900);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QVERIFY(timers() > 0);
+        inspector.hide();
+        QTRY_COMPARE(timers(), 0);
     }
 
     void sectionsByKind()

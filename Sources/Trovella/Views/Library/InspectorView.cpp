@@ -3,7 +3,6 @@
 #include "ActionsBar.h"
 #include "AdaptivePalette.h"
 #include "AnimatedImage.h"
-#include "BusyIndicator.h"
 #include "CaptureDate.h"
 #include "Divider.h"
 #include "FavoriteButton.h"
@@ -16,6 +15,7 @@
 #include "PaletteBackground.h"
 #include "PlainTextLoader.h"
 #include "PreviewHeight.h"
+#include "ProgressSpinner.h"
 #include "RoundedFrame.h"
 #include "ThumbnailView.h"
 #include "ToneLabel.h"
@@ -407,7 +407,7 @@ void InspectorView::refreshRecognizedText()
         auto *row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new BusyIndicator(content));
+        row->addWidget(new ProgressSpinner(14, content));
         row->addWidget(new ToneLabel(QStringLiteral("Reading text\u2026"), Tone::secondary,
                                      TrovellaFont::system(TrovellaFont::callout), content));
         row->addStretch(1);
