@@ -20,6 +20,7 @@ private slots:
     void staleSelectionIsDropped();
     void supersededListingIsNeverPublished();
     void noteEditDuringSearchStaysInPlace();
+    void editWhileOnlyCountsRunIsNotReplayed();
     void countsOnlyWhenTheyCanChange();
     void failingInsertLeavesNoFiles();
     void imagesThatAreNotWhatTheyClaimAreRefused_data();
@@ -318,6 +319,41 @@ void LibraryStoreTest::noteEditDuringSearchStaysInPlace()
     QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->items().first().id, last.id);
     QCOMPARE(counts.count(), 0);
+}
+
+// An edit made while only the counts are being read has no listing to
+// reach; a later listing must not lay it over a newer edit.
+void LibraryStoreTest::editWhileOnlyCountsRunIsNotReplayed()
+{
+    StoreFixture f;
+    f.insertTexts(20000); // the counts scan them all; the search below reads one row
+    f.ingest(ClipContent::text("needle in the library"));
+    f.store->setSearchText("needle");
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(f.store->items().size(), 1);
+    const QString id = f.store->items().first().id;
+
+    // A favourite lists and counts again: wait for the listing alone.
+    bool countsPending = false;
+    for (int attempt = 0; attempt < 20 && !countsPending; ++attempt) {
+        QSignalSpy items(f.store.get(), &LibraryStore::itemsChanged);
+        f.store->toggleFavorite(f.store->items().first());
+        QVERIFY(QTest::qWaitFor([&] { return items.count() > 0; }, 10000));
+        countsPending = f.store->isListing();
+        if (!countsPending)
+            QVERIFY(waitForListing(*f.store));
+    }
+    if (!countsPending)
+        QSKIP("the counts came in with the listing every time");
+
+    f.store->setTitle(id, "first title");
+    QVERIFY(waitForListing(*f.store));
+    f.store->setTitle(id, "second title");
+    QCOMPARE(f.store->items().first().title, QStringLiteral("second title"));
+    f.store->setSearchText("needl");
+    QVERIFY(waitForListing(*f.store));
+    QCOMPARE(f.store->items().size(), 1);
+    QCOMPARE(f.store->items().first().title, QStringLiteral("second title"));
 }
 
 void LibraryStoreTest::countsOnlyWhenTheyCanChange()

@@ -2,6 +2,7 @@
 #include "LibraryStore.h"
 
 #include "Graphemes.h"
+#include "LibraryReader.h"
 #include "Pasteboard.h"
 #include "ThumbnailCache.h"
 #include "TrovellaPaths.h"
@@ -285,7 +286,10 @@ void LibraryStore::setNote(const QString &id, const QString &note)
 
 void LibraryStore::patch(const QString &id, const std::function<void(Item &)> &change)
 {
-    if (isListing())
+    // Only a listing under way may have read the row before the change; the
+    // counts carry no rows, and a patch kept for them would be laid over a
+    // later edit by the next listing.
+    if (reader_->busy())
         patchesInFlight_.emplace_back(id, change);
     const auto it = std::find_if(items_.begin(), items_.end(),
                                  [&](const Item &i) { return i.id == id; });
