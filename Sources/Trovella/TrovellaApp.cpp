@@ -19,6 +19,7 @@
 #include "ActiveApplicationSource.h"
 #include "FocusHandoff.h"
 #include "ScreenCapture.h"
+#include "CompositorWatch.h"
 #include "QuickPanelController.h"
 #include "QuickSearchModel.h"
 #include "SaveHUD.h"
@@ -74,7 +75,8 @@ void makeServices(AppServices &services)
     services.snipper = new SnipService(*services.library);
     services.snipper->selectRegion = &SnipCropView::select;
     services.snipper->selectOnScreens = &SnipOverlay::select;
-    services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db));
+    services.quickPanel = new QuickPanelController(*services.library, *new QuickSearchModel(*db), nullptr,
+                                                   CompositorWatch::create());
 
     QPointer<ClipboardMonitor> clipboard = services.clipboard;
     services.library->onOwnPasteboardWrite = [clipboard] {

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "FakeCompositorWatch.h"
 #include "FakeFocusHandoff.h"
 #include "Appearance.h"
 #include "LibraryPalette.h"
@@ -17,7 +18,9 @@ struct PanelFixture {
     QList<Item> items;
     QuickSearchModel model{*store.db};
     FakeFocusHandoff *focus = new FakeFocusHandoff;
-    QuickPanelController controller{*store.store, model, std::unique_ptr<FocusHandoff>(focus)};
+    FakeCompositorWatch *compositor = new FakeCompositorWatch;
+    QuickPanelController controller{*store.store, model, std::unique_ptr<FocusHandoff>(focus),
+                                    std::unique_ptr<CompositorWatch>(compositor)};
 
     explicit PanelFixture(int count = 3) { items = store.insertTexts(count); }
 
@@ -229,6 +232,79 @@ private slots:
         const QColor line = LibraryPalette::line.resolve(Appearance::schemeOf(panel));
         QVERIFY2(qAbs(edge.red() - line.red()) < 24 && qAbs(edge.green() - line.green()) < 24,
                  qPrintable(edge.name()));
+    }
+
+    // Where a compositor runs: a translucent window whose corners are
+    // cleared with a smooth edge, and the same outline; no shape.
+    void translucentWhereACompositorRuns()
+    {
+        PanelFixture f;
+        f.compositor->setActive(true);
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        QVERIFY(panel->isTranslucent());
+        QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(panel->windowHandle()->requestedFormat().hasAlpha());
+        QVERIFY(panel->mask().isEmpty());
+        QVERIFY(panel->content()->mask().isEmpty());
+
+        const QImage image = panel->grab().toImage();
+        const int w = image.width(), h = image.height();
+        // Inside the content's square corners, outside the rounded shape.
+        for (const QPoint corner : {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)})
+            QCOMPARE(qAlpha(image.pixel(corner)), 0);
+        int partial = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int alpha = qAlpha(image.pixel(x, h - 1 - y));
+                partial += alpha > 0 && alpha < 255;
+            }
+        QVERIFY2(partial >= 6, qPrintable(QString::number(partial)));
+        QCOMPARE(qAlpha(image.pixel(w / 2, h / 2)), 255);
+        const QColor edge = image.pixelColor(w / 2, 0);
+        const QColor line = LibraryPalette::line.resolve(Appearance::schemeOf(panel));
+        QVERIFY2(qAbs(edge.red() - line.red()) < 24 && qAbs(edge.green() - line.green()) < 24,
+                 qPrintable(edge.name()));
+    }
+
+    // The window's format is fixed once it is made: a change applies at
+    // once while hidden, at the next show while shown; a compositor gone
+    // away under a shown panel leaves it shaped meanwhile.
+    void followsTheCompositor()
+    {
+        PanelFixture f;
+        QuickPanel *panel = f.open();
+        QVERIFY(panel);
+        QVERIFY(!panel->isTranslucent());
+        QVERIFY(!panel->mask().isEmpty());
+
+        panel->hide();
+        f.compositor->setActive(true);
+        QVERIFY(panel->isTranslucent());
+        QVERIFY(panel->mask().isEmpty());
+        QVERIFY(f.open());
+        QVERIFY(panel->windowHandle()->requestedFormat().hasAlpha());
+
+        f.compositor->setActive(false);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->mask().isEmpty());
+        panel->hide();
+        QVERIFY(f.open());
+        QVERIFY(!panel->isTranslucent());
+        QVERIFY(!panel->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(!panel->windowHandle()->requestedFormat().hasAlpha());
+        QVERIFY(!panel->content()->mask().isEmpty());
+
+        f.compositor->setActive(true);
+        QVERIFY(!panel->isTranslucent());
+        QVERIFY(!panel->mask().isEmpty());
+        panel->hide();
+        QVERIFY(f.open());
+        QVERIFY(panel->isTranslucent());
+        QVERIFY(panel->mask().isEmpty());
+        // Still the one panel, with focus handling intact.
+        QCOMPARE(f.controller.panel(), panel);
+        QTRY_VERIFY(f.field()->hasFocus());
     }
 
     void pinnedShowTakesNoFocus()

@@ -3,12 +3,19 @@
 #include "QuickPanel.h"
 #include "QuickPanelController.h"
 #include "QuickSearchModel.h"
+#include "QuickSearchView.h"
+#include "X11CompositorWatch.h"
 #include "HotKeyCenter.h"
 #include "X11FocusHandoff.h"
 #include "X11HotKeyBackend.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +31,46 @@ void xdotool(const QStringList &arguments)
 {
     run(QStringLiteral("xdotool"), arguments);
 }
+
+// The alpha of one pixel of a 32-bit window, as the X server holds it.
+int alphaAt(QWidget *window, QPoint at)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    auto *reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window->winId()), int16_t(at.x()),
+                         int16_t(at.y()), 1, 1, ~0u),
+        nullptr);
+    if (!reply)
+        return -1;
+    const int alpha = reply->depth == 32 && xcb_get_image_data_length(reply) >= 4 ? xcb_get_image_data(reply)[3] : -1;
+    std::free(reply);
+    return alpha;
+}
+
+// Another client that takes the compositor's selection, as a compositing
+// manager does when it starts, and drops it when it goes.
+class CompositorStandIn {
+public:
+    CompositorStandIn()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        auto *atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 13, "_NET_WM_CM_S0"),
+                                           nullptr);
+        xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_flush(connection_);
+    }
+    ~CompositorStandIn() { xcb_disconnect(connection_); }
+
+private:
+    xcb_connection_t *connection_;
+    xcb_window_t window_;
+};
 
 } // namespace
 
@@ -129,6 +176,57 @@ private slots:
         // A real loss still hides it.
         activateOther();
         QTRY_VERIFY(!panel->isVisible());
+    }
+
+    // A compositing manager's selection decides between a translucent
+    // window and a shaped one.
+    void compositorSelectionDecidesTheLook()
+    {
+        StoreFixture store;
+        store.insertTexts(2);
+        QuickSearchModel model(*store.db);
+        auto watch = X11CompositorWatch::create();
+        QVERIFY(watch);
+        X11CompositorWatch *compositor = watch.get();
+        QVERIFY(!compositor->isActive());
+        QSignalSpy changes(compositor, &CompositorWatch::activeChanged);
+        QuickPanelController controller(*store.store, model, X11FocusHandoff::create(), std::move(watch));
+
+        controller.show(true);
+        QuickPanel *panel = controller.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(!panel->isTranslucent());
+        QVERIFY(!panel->mask().isEmpty());
+        controller.hide();
+
+        auto standIn = std::make_unique<CompositorStandIn>();
+        QTRY_VERIFY(compositor->isActive());
+        QCOMPARE(changes.size(), 1);
+        controller.show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(panel->isTranslucent());
+        QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(panel->mask().isEmpty());
+        // Inside the content's square corner, outside the rounded shape.
+        const QPoint corner(2, panel->height() - 3), middle = panel->rect().center();
+        QTRY_COMPARE(alphaAt(panel, middle), 255);
+        QCOMPARE(alphaAt(panel, corner), 0);
+        // The footer under the corner repaints alone; the corner stays clear.
+        QWidget *footer = panel->content()->findChild<HintButton *>()->parentWidget();
+        footer->repaint();
+        QTest::qWait(100);
+        QCOMPARE(alphaAt(panel, corner), 0);
+        QCOMPARE(alphaAt(panel, middle), 255);
+        controller.hide();
+
+        standIn.reset();
+        QTRY_VERIFY(!compositor->isActive());
+        QCOMPARE(changes.size(), 2);
+        controller.show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(!panel->isTranslucent());
+        QVERIFY(!panel->mask().isEmpty());
+        controller.hide();
     }
 
     void pinnedPanelKeepsNoFocusAndStays()

@@ -21,8 +21,69 @@ QuickPanel::QuickPanel()
     auto *layout = new QVBoxLayout(this);
     // Room for the outline drawn around the content.
     layout->setContentsMargins(1, 1, 1, 1);
-    // A shaped window: rounded wherever a compositor runs or not.
+    frame_ = new QWidget(this);
+    frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame_->installEventFilter(this);
+    updateShape();
+}
+
+void QuickPanel::setCompositing(bool compositing)
+{
+    compositing_ = compositing;
+    if (!isVisible())
+        applyLook();
+    else if (!compositing && translucent_)
+        setMask(roundedRegion(rect(), cornerRadius));
+}
+
+void QuickPanel::applyLook()
+{
+    if (translucent_ != compositing_) {
+        // The next show makes the window anew with or without alpha.
+        if (testAttribute(Qt::WA_WState_Created))
+            destroy();
+        setAttribute(Qt::WA_TranslucentBackground, compositing_);
+        if (!compositing_)
+            setAttribute(Qt::WA_NoSystemBackground, false);
+        translucent_ = compositing_;
+    }
+    updateShape();
+}
+
+void QuickPanel::updateShape()
+{
+    frame_->setGeometry(rect());
+    frame_->setVisible(translucent_);
+    frame_->raise();
+    if (translucent_) {
+        clearMask();
+        if (content_)
+            content_->clearMask();
+        return;
+    }
+    // A shaped window, its content masked inside the outline.
     setMask(roundedRegion(rect(), cornerRadius));
+    if (content_)
+        content_->setMask(roundedRegion(QRect(QPoint(0, 0), size() - QSize(2, 2)), cornerRadius - 1));
+}
+
+void QuickPanel::paintFrame()
+{
+    QPainter painter(frame_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(frame_->rect());
+    // Whatever the content drew outside the rounded shape is cleared, with
+    // a smooth edge; the compositor shows what lies behind.
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(bounds);
+    outside.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.fillPath(outside, Qt::black);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(QPen(Look::of(this).resolve(LibraryPalette::line), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
 }
 
 QRegion QuickPanel::roundedRegion(const QRect &rect, qreal radius)
@@ -45,9 +106,7 @@ void QuickPanel::paintEvent(QPaintEvent *)
 void QuickPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    setMask(roundedRegion(rect(), cornerRadius));
-    if (content_)
-        content_->setMask(roundedRegion(QRect(QPoint(0, 0), size() - QSize(2, 2)), cornerRadius - 1));
+    updateShape();
 }
 
 void QuickPanel::setClosesOnResignKey(bool closes)
@@ -70,7 +129,7 @@ void QuickPanel::setContent(QWidget *content)
     content_ = content;
     layout()->addWidget(content);
     // The content's square corners stay inside the outline.
-    content->setMask(roundedRegion(QRect(QPoint(0, 0), size() - QSize(2, 2)), cornerRadius - 1));
+    updateShape();
 }
 
 bool QuickPanel::routeKey(QKeyEvent *event)
@@ -80,6 +139,10 @@ bool QuickPanel::routeKey(QKeyEvent *event)
 
 bool QuickPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == frame_ && event->type() == QEvent::Paint) {
+        paintFrame();
+        return true;
+    }
     // The window hands every key to us before any control sees it.
     if (watched == windowHandle() && event->type() == QEvent::KeyPress
         && routeKey(static_cast<QKeyEvent *>(event)))

@@ -33,6 +33,13 @@ public:
     // another window is clicked. Takes effect at the next show.
     void setClosesOnResignKey(bool closes);
 
+    // Whether a compositor draws the panel: then it is a translucent window
+    // with smooth corners, else a shaped one. A window's pixel format is
+    // fixed when it is made, so a change while shown waits for the next
+    // show; until then a compositor gone away leaves the panel shaped.
+    void setCompositing(bool compositing);
+    bool isTranslucent() const { return translucent_; }
+
     // Replaces the content.
     void setContent(QWidget *content);
     QWidget *content() const { return content_; }
@@ -55,8 +62,15 @@ protected:
 
 private:
     void syncActive();
+    void applyLook();
+    void updateShape();
+    void paintFrame();
 
     QWidget *content_ = nullptr;
+    // Over the content while translucent: clears the corners, draws the outline.
+    QWidget *frame_;
+    bool compositing_ = false;
+    bool translucent_ = false;
     bool closesOnResignKey_ = true;
     bool resigning_ = false;
 };

@@ -1,8 +1,10 @@
 #include "QuickPanelController.h"
 
 #include "AppServices.h"
+#include "CompositorWatch.h"
 #include "FocusHandoff.h"
 #include "LibraryStore.h"
+#include "NullCompositorWatch.h"
 #include "QuickPanel.h"
 #include "QuickSearchModel.h"
 #include "QuickSearchView.h"
@@ -16,9 +18,11 @@
 #include <utility>
 
 QuickPanelController::QuickPanelController(LibraryStore &library, QuickSearchModel &model,
-                                           std::unique_ptr<FocusHandoff> focus, QObject *parent)
+                                           std::unique_ptr<FocusHandoff> focus,
+                                           std::unique_ptr<CompositorWatch> compositor, QObject *parent)
     : QObject(parent), library_(library), model_(model),
-      focus_(focus ? std::move(focus) : FocusHandoff::createDefault())
+      focus_(focus ? std::move(focus) : FocusHandoff::createDefault()),
+      compositor_(compositor ? std::move(compositor) : std::make_unique<NullCompositorWatch>())
 {
     connect(&model_, &QuickSearchModel::resultsChanged, this, &QuickPanelController::runPending);
 }
@@ -46,6 +50,7 @@ QuickPanel *QuickPanelController::makePanel()
     QPointer<QuickPanelController> self(this);
     panel->keyHandler = [self](QKeyEvent *event) { return self && self->handleKey(event); };
     panel->hasInputFocus = [self, panel] { return self && self->focus_->hasInputFocus(panel->windowHandle()); };
+    connect(compositor_.get(), &CompositorWatch::activeChanged, panel, &QuickPanel::setCompositing);
     connect(panel, &QuickPanel::hidden, this, [this](bool resigned) {
         pending_ = Pending::none;
         // A click elsewhere chose where focus goes, and so does showing the
@@ -65,6 +70,7 @@ void QuickPanelController::show(bool pinned)
     QuickPanel *panel = panel_;
     panel->setClosesOnResignKey(!pinned);
     pending_ = Pending::none;
+    panel->setCompositing(compositor_->isActive());
     model_.setQuery(QString());
 
     QPointer<QuickPanelController> self(this);

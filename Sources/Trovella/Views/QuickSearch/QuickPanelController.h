@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CompositorWatch;
 class FocusHandoff;
 class LibraryStore;
 class QKeyEvent;
@@ -21,9 +22,11 @@ class QuickSearchModel;
 class QuickPanelController : public QObject {
     Q_OBJECT
 public:
-    // library and model must outlive the controller.
+    // library and model must outlive the controller. Without a compositor
+    // watch the panel is a shaped window.
     QuickPanelController(LibraryStore &library, QuickSearchModel &model,
-                         std::unique_ptr<FocusHandoff> focus = nullptr, QObject *parent = nullptr);
+                         std::unique_ptr<FocusHandoff> focus = nullptr,
+                         std::unique_ptr<CompositorWatch> compositor = nullptr, QObject *parent = nullptr);
     ~QuickPanelController() override;
 
     LibraryStore &library() const { return library_; }
@@ -58,6 +61,7 @@ private:
     LibraryStore &library_;
     QuickSearchModel &model_;
     std::unique_ptr<FocusHandoff> focus_;
+    std::unique_ptr<CompositorWatch> compositor_;
     QPointer<QuickPanel> panel_;
     bool showingLibrary_ = false;
     Pending pending_ = Pending::none;
