@@ -1,7 +1,9 @@
+#include "DesktopWorkspace.h"
 #include "StoreFixture.h"
 #include "ThumbnailCache.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
 
 class ItemActionsTest : public QObject {
     Q_OBJECT
@@ -12,6 +14,8 @@ private slots:
     void copyOfMissingImageBeeps();
     void open_data();
     void open();
+    void openFailureIsShown_data();
+    void openFailureIsShown();
     void deletePositions_data();
     void deletePositions();
     void deleteRemovesFilesAndState();
@@ -111,6 +115,59 @@ void ItemActionsTest::open()
             f.store->open(item);
     QCOMPARE(f.workspace.opened.size(), opened ? 2 : 1);
     QVERIFY(f.workspace.opened.last().isLocalFile());
+}
+
+void ItemActionsTest::openFailureIsShown_data()
+{
+    QTest::addColumn<QString>("link"); // empty: an image
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("image, a viewer takes it") << QString() << 0 << false;
+    QTest::newRow("image, no viewer installed") << QString() << 3 << true;
+    QTest::newRow("image, the viewer fails") << QString() << 4 << true;
+    QTest::newRow("link, a browser takes it") << "https://example.com/a?q=x;y&z=$(touch%20f)" << 0 << false;
+    QTest::newRow("link, no browser") << "https://example.com/a?q=x;y&z=$(touch%20f)" << 3 << true;
+}
+
+// The desktop's opener, here a script on PATH that notes its arguments and
+// exits with the row's status.
+void ItemActionsTest::openFailureIsShown()
+{
+    QFETCH(QString, link);
+    QFETCH(int, exitCode);
+    QFETCH(bool, shown);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString log = bin.filePath(QStringLiteral("arguments"));
+    QFile stub(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\nexit %2\n")
+                   .arg(log, QString::number(exitCode))
+                   .toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    StoreFixture f;
+    DesktopWorkspace desktop;
+    f.workspace.opener = &desktop;
+    f.ingest(link.isEmpty() ? ClipContent::image(encodedImage(Qt::red, "PNG")) : ClipContent::link(link));
+    const Item item = f.store->items().first();
+    const QUrl url = link.isEmpty() ? *item.assetURL() : QUrl(link, QUrl::StrictMode);
+    f.store->open(item);
+    QTRY_COMPARE(f.workspace.answers, 1);
+
+    QCOMPARE(f.workspace.beeps, shown ? 1 : 0);
+    QCOMPARE(f.store->errorMessage(),
+             shown ? QStringLiteral("Trovella could not open this item. Check that an app that opens it is installed.")
+                   : QString());
+    QFile arguments(log);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    // One argument, the link as it stands: nothing went through a shell.
+    QCOMPARE(QString::fromUtf8(arguments.readAll()),
+             QStringLiteral("1\n") + QString::fromLatin1(url.toEncoded()) + u'\n');
 }
 
 void ItemActionsTest::deletePositions_data()

@@ -8,10 +8,26 @@
 // Records what would have been opened, revealed or beeped.
 class FakeWorkspace final : public Workspace {
 public:
-    void open(const QUrl &url) override { opened << url; }
+    void open(const QUrl &url, Opened done = {}) override
+    {
+        opened << url;
+        auto answer = [this, done](bool taken) {
+            ++answers;
+            if (done)
+                done(taken);
+        };
+        if (opener)
+            opener->open(url, answer);
+        else
+            answer(opens);
+    }
     void reveal(const QString &path) override { revealed << path; }
     void beep() override { ++beeps; }
 
+    // Whether an app takes what is opened, unless a real opener is given.
+    bool opens = true;
+    Workspace *opener = nullptr;
+    int answers = 0;
     QList<QUrl> opened;
     QStringList revealed;
     int beeps = 0;

@@ -185,8 +185,17 @@ void LibraryStore::open(const Item &item)
     } else if (const auto asset = item.assetPath()) {
         url = QUrl::fromLocalFile(*asset);
     }
-    if (url)
-        workspace_->open(*url);
+    if (!url)
+        return;
+    QPointer<LibraryStore> self(this);
+    workspace_->open(*url, [self](bool opened) {
+        if (opened || !self)
+            return;
+        // The beep alone goes unheard on many desktops.
+        self->workspace_->beep();
+        self->setErrorMessage(
+            QStringLiteral("Trovella could not open this item. Check that an app that opens it is installed."));
+    });
 }
 
 void LibraryStore::reveal(const QString &id)

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 
 Workspace &Workspace::desktop()
 {
@@ -13,9 +14,33 @@ Workspace &Workspace::desktop()
     return workspace;
 }
 
-void DesktopWorkspace::open(const QUrl &url)
+void DesktopWorkspace::open(const QUrl &url, Opened done)
 {
-    QDesktopServices::openUrl(url);
+    // QDesktopServices starts the same opener detached and never hears how
+    // it ended; xdg-open exits non-zero when no app took the file or link.
+    // Left unowned: an opener that waits for the app it started must not be
+    // killed when Trovella quits.
+    auto *opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    // One argument, never through a shell.
+    opener->setArguments({QString::fromLatin1(url.toEncoded())});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, done](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (done)
+            done(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, url, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        opener->deleteLater();
+        // No xdg-open: Qt tries the desktop's own openers and browsers.
+        const bool opened = QDesktopServices::openUrl(url);
+        if (done)
+            done(opened);
+    });
+    opener->start();
 }
 
 void DesktopWorkspace::reveal(const QString &path)
