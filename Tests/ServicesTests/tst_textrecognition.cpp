@@ -184,8 +184,9 @@ void TextRecognitionTest::missingAssetStaysPending()
     f.recognizer->setLines(*present.assetName, {"found"});
 
     f.store->resumePendingOCR();
+    // The scan runs on the reader; a shutdown during it would cut it short.
+    QTRY_COMPARE(f.recognizer->calls.load(), 2);
     f.store->shutdown(); // waits for the pool
-    QCOMPARE(f.recognizer->calls.load(), 2);
     const QList<Item> pending = f.db->pendingOCR();
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending.first().id, missing.id);
@@ -194,8 +195,8 @@ void TextRecognitionTest::missingAssetStaysPending()
     // The next start tries it again.
     f.makeStore();
     f.store->resumePendingOCR();
+    QTRY_COMPARE(f.recognizer->calls.load(), 3);
     f.store->shutdown();
-    QCOMPARE(f.recognizer->calls.load(), 3);
 }
 
 // A result that arrives while a listing is under way is kept for that
