@@ -349,6 +349,11 @@ std::optional<QByteArray> ImageTools::png(const QByteArray &data)
     return encodePNG(image);
 }
 
+std::optional<QByteArray> ImageTools::png(const QImage &image)
+{
+    return encodePNG(image);
+}
+
 std::optional<QByteArray> ImageTools::jpegThumbnail(const QByteArray &data, int maxPixel, double quality)
 {
     if (maxPixel < 1)

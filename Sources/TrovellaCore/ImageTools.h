@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QImage;
+
 // Operations on whole encoded image files. Vector formats (SVG) are not
 // images here. None of them throws: failure is a zero size or nothing.
 // They form the TrovellaImageTools library (QtGui); the two signature checks
@@ -30,6 +32,8 @@ bool exceedsDecodeLimit(QSize size);
 // PNG data unchanged; anything else decoded (first frame), turned upright by
 // its orientation and encoded as PNG.
 std::optional<QByteArray> png(const QByteArray &data);
+// The image encoded as PNG; nothing for a null image.
+std::optional<QByteArray> png(const QImage &image);
 // The first image upright, its longer side at most maxPixel, as JPEG of the
 // given quality (0 to 1). Transparent pixels are laid on white.
 std::optional<QByteArray> jpegThumbnail(const QByteArray &data, int maxPixel, double quality);

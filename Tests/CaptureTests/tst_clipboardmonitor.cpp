@@ -206,7 +206,7 @@ private slots:
         QImage pixel(3, 2, QImage::Format_RGB32);
         pixel.fill(Qt::red);
         fake->finishWithImage(pixel);
-        QVERIFY(!snipper.running());
+        QTRY_VERIFY(!snipper.running());
         rig.monitor.tick();
         rig.lib.settle();
         QList<CaptureMethod> methods;

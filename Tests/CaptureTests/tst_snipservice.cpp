@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QRandomGenerator>
+#include <QTimer>
 
 namespace {
 
@@ -20,6 +22,19 @@ RunningApplication editor()
     a.bundleID = QStringLiteral("org.gnome.TextEditor");
     a.localizedName = QStringLiteral("Text Editor");
     return a;
+}
+
+// A picture that compresses badly, so encoding it takes a while.
+QImage noisyImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator random(20);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    return image;
 }
 
 } // namespace
@@ -73,7 +88,7 @@ private slots:
         other.bundleID = QStringLiteral("firefox");
         rig.apps.activate(other);
         rig.capture->finishWithImage(filledImage(200, 100, Qt::darkCyan));
-        QVERIFY(!rig.snipper->running());
+        QTRY_VERIFY(!rig.snipper->running());
         QVERIFY(!rig.snipper->pickerSource());
         rig.lib.settle();
 
@@ -127,8 +142,8 @@ private slots:
         rig.capture->finishWithScreens(grabs);
         QCOMPARE(visibleDuringSelection, !fromOwnWindow);
         QCOMPARE(offered.size(), 2);
-        QVERIFY(window.isVisible());
-        QVERIFY(!rig.snipper->running());
+        QTRY_VERIFY(window.isVisible());
+        QTRY_VERIFY(!rig.snipper->running());
         rig.lib.settle();
         const QList<Item> items = rig.lib.allItems();
         QCOMPARE(items.size(), chosen ? 1 : 0);
@@ -198,6 +213,7 @@ private slots:
         } else {
             rig.capture->cancel();
         }
+        QTRY_VERIFY(!rig.snipper->running());
         rig.lib.settle();
 
         QCOMPARE(rig.lib.allItems().size(), stored ? 1 : 0);
@@ -207,6 +223,115 @@ private slots:
         QVERIFY(!rig.snipper->running());
         if (stored)
             QCOMPARE(rig.lib.allItems().first().width, qint64(12));
+    }
+
+    // A large picture is encoded (a grab) or read and converted (a file the
+    // desktop wrote) off this thread: events run meanwhile and a second snip
+    // is still ignored. The clipboard holds the picture before its write is
+    // recorded as ours and the snip goes to the library.
+    void largePictureLeavesTheEventLoopFree_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("grabbed screen") << false;
+        QTest::newRow("jpeg file from the desktop") << true;
+    }
+    void largePictureLeavesTheEventLoopFree()
+    {
+        QFETCH(bool, fromFile);
+        Rig rig;
+        rig.snipper->selectRegion = [](const QImage &image, QScreen *) { return std::optional<QImage>(image); };
+        const QImage picture = noisyImage(3840, 2160);
+        const QString path = rig.lib.dir.filePath(QStringLiteral("shot.jpg"));
+        if (fromFile) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(encodedImage(picture, "JPEG"));
+        }
+        bool timerFired = false;
+        bool timerFiredFirst = false;
+        int writesAtOwnWrite = -1;
+        std::optional<QByteArray> clipboardAtOwnWrite;
+        rig.lib.store->onOwnPasteboardWrite = [&] {
+            ++rig.ownWrites;
+            timerFiredFirst = timerFired;
+            writesAtOwnWrite = rig.lib.pasteboard.writes();
+            clipboardAtOwnWrite = rig.lib.pasteboard.data(QStringLiteral("image/png"));
+        };
+
+        rig.snipper->snip();
+        QTimer::singleShot(0, this, [&] { timerFired = true; });
+        if (fromFile)
+            rig.capture->finishWithFile(path);
+        else
+            rig.capture->finishWithImage(picture);
+        QVERIFY(rig.snipper->running());
+        QCOMPARE(rig.lib.pasteboard.writes(), 0);
+        rig.snipper->snip();
+        QCOMPARE(rig.capture->starts(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.snipper->running(), 20000);
+        QVERIFY(timerFiredFirst);
+        QCOMPARE(rig.ownWrites, 1);
+        QCOMPARE(writesAtOwnWrite, 1);
+        QVERIFY(clipboardAtOwnWrite);
+        QCOMPARE(QImage::fromData(*clipboardAtOwnWrite).size(), picture.size());
+        QVERIFY(!QFile::exists(path));
+        rig.lib.settle();
+        const QList<Item> items = rig.lib.allItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(QSize(int(items.first().width), int(items.first().height)), picture.size());
+        QCOMPARE(rig.lib.store->selectedID(), items.first().id);
+    }
+
+    // Quitting while the picture is still being prepared keeps the snip: it
+    // reaches the clipboard and the library, its file is removed, and no
+    // late result arrives afterwards.
+    void quitWhilePreparing_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<bool>("destroyed"); // the service goes without a shutdown first
+        QTest::newRow("grabbed screen, shut down") << false << false;
+        QTest::newRow("file from the desktop, shut down") << true << false;
+        QTest::newRow("grabbed screen, service destroyed") << false << true;
+    }
+    void quitWhilePreparing()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(bool, destroyed);
+        Rig rig;
+        rig.snipper->selectRegion = [](const QImage &image, QScreen *) { return std::optional<QImage>(image); };
+        const QImage picture = noisyImage(1920, 1080);
+        const QString path = rig.lib.dir.filePath(QStringLiteral("shot.tiff"));
+        if (fromFile) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(encodedImage(picture, "TIFF"));
+        }
+        rig.snipper->snip();
+        if (fromFile)
+            rig.capture->finishWithFile(path);
+        else
+            rig.capture->finishWithImage(picture);
+        QVERIFY(rig.snipper->running());
+
+        if (destroyed) {
+            rig.snipper.reset();
+        } else {
+            rig.snipper->shutdown();
+            QVERIFY(!rig.snipper->running());
+        }
+        QCOMPARE(rig.lib.pasteboard.writes(), 1);
+        QCOMPARE(rig.ownWrites, 1);
+        QVERIFY(!QFile::exists(path));
+        QTest::qWait(100);
+        QCOMPARE(rig.lib.pasteboard.writes(), 1);
+        QCOMPARE(rig.ownWrites, 1);
+        rig.lib.settle();
+        const QList<Item> items = rig.lib.allItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(QSize(int(items.first().width), int(items.first().height)), picture.size());
+        const QImage stored(*items.first().assetPath());
+        QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), picture);
     }
 
     void failuresAreShown_data()

@@ -243,6 +243,10 @@ private slots:
                                          ? QImage::Format_RGBA64
                                          : QImage::Format_ARGB32;
         QCOMPARE(back.convertToFormat(exact), source.convertToFormat(exact));
+        // An image already decoded is encoded alike.
+        const std::optional<QByteArray> direct = ImageTools::png(source);
+        QVERIFY(direct);
+        QCOMPARE(decoded(*direct).convertToFormat(exact), source.convertToFormat(exact));
         // A filter byte and the samples of each row.
         const qsizetype rowBytes = 1 + qsizetype(back.width()) * pixelBytes;
         QCOMPARE(inflatedImageData(*png, rowBytes * back.height()).size(), rowBytes * back.height());
@@ -265,6 +269,7 @@ private slots:
         QCOMPARE(ImageTools::jpegThumbnail(data, 720, 0.82), std::nullopt);
         if (!ImageTools::isPNG(data))
             QCOMPARE(ImageTools::png(data), std::nullopt);
+        QCOMPARE(ImageTools::png(QImage()), std::nullopt);
     }
 
     void thumbnailFitsLongerSide()

@@ -10,13 +10,14 @@
 #include "Pasteboard.h"
 #include "ScreenCapture.h"
 
-#include <QBuffer>
-#include <algorithm>
 #include <QFile>
 #include <QGuiApplication>
-#include <QWindow>
-#include <QImageWriter>
 #include <QMimeData>
+#include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 // A screenshot of an 8K screen stays well below this.
@@ -62,6 +63,11 @@ void SnipService::useCapture(std::unique_ptr<ScreenCapture> capture)
 
 void SnipService::shutdown()
 {
+    // A picture already taken is stored before the library stops.
+    if (preparing_) {
+        preparing_->waitForFinished();
+        completePrepared();
+    }
     // A snip still open when the application quits leaves no file behind.
     if (!pendingFile_.isEmpty()) {
         QFile::remove(pendingFile_);
@@ -142,38 +148,72 @@ void SnipService::store(const QByteArray &data, bool ownClipboard)
     library_.ingest(ClipContent::image(data), CaptureMethod::snip, pickerSource_, true);
 }
 
+void SnipService::prepare(std::function<Picture()> work, std::function<void(const Picture &)> done)
+{
+    // Gone with the service, so its result never reaches a destroyed one.
+    auto *watcher = new QFutureWatcher<Picture>(this);
+    preparing_ = watcher;
+    prepared_ = std::move(done);
+    connect(watcher, &QFutureWatcherBase::finished, this, &SnipService::completePrepared);
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void SnipService::completePrepared()
+{
+    QFutureWatcher<Picture> *watcher = preparing_.data();
+    if (!watcher)
+        return;
+    preparing_.clear();
+    watcher->deleteLater();
+    const auto done = std::exchange(prepared_, nullptr);
+    done(watcher->result());
+}
+
 void SnipService::storeCropped(const std::optional<QImage> &cropped)
 {
-    if (cropped && !cropped->isNull()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (QImageWriter(&buffer, "png").write(*cropped) && !png.isEmpty()) {
-            auto *mime = new QMimeData;
-            mime->setData(PasteboardType::png, png);
-            pasteboard_.setMimeData(mime);
-            store(png, true);
-        }
+    if (!cropped || cropped->isNull()) {
+        close();
+        return;
     }
-    close();
+    prepare(
+        [image = *cropped] {
+            const QByteArray png = ImageTools::png(image).value_or(QByteArray());
+            return Picture{png, png};
+        },
+        [this](const Picture &picture) {
+            if (!picture.png.isEmpty()) {
+                auto *mime = new QMimeData;
+                mime->setData(PasteboardType::png, picture.png);
+                pasteboard_.setMimeData(mime);
+                store(picture.png, true);
+            }
+            close();
+        });
 }
 
 void SnipService::finish(const std::optional<QString> &file)
 {
-    if (file)
-        pendingFile_ = *file;
     restoreOwnWindow();
-    setRunning(false);
-
-    QByteArray data;
-    if (file) {
-        OutsideFile::Result r = OutsideFile::read(*file, maxSnipFileBytes);
-        if (r.status == OutsideFile::Status::ok)
-            data = std::move(r.bytes);
+    if (!file) {
+        finishWith({}, {});
+        return;
     }
+    pendingFile_ = *file;
+    prepare(
+        [path = *file] {
+            OutsideFile::Result r = OutsideFile::read(path, maxSnipFileBytes);
+            if (r.status != OutsideFile::Status::ok || r.bytes.isEmpty())
+                return Picture{};
+            // The clipboard gets PNG, whatever the desktop wrote.
+            QByteArray png = ImageTools::png(r.bytes).value_or(QByteArray());
+            return Picture{std::move(r.bytes), std::move(png)};
+        },
+        [this](const Picture &picture) { finishWith(picture.data, picture.png); });
+}
+
+void SnipService::finishWith(const QByteArray &data, const QByteArray &png)
+{
     if (!data.isEmpty()) {
-        // The clipboard gets PNG, whatever the desktop wrote.
-        const QByteArray png = ImageTools::isPNG(data) ? data : ImageTools::png(data).value_or(QByteArray());
         if (!png.isEmpty()) {
             auto *mime = new QMimeData;
             mime->setData(PasteboardType::png, png);
@@ -201,6 +241,7 @@ void SnipService::finish(const std::optional<QString> &file)
         pendingFile_.clear();
     }
     pickerSource_.reset();
+    setRunning(false);
 }
 
 void SnipService::report(const QString &description, bool declined)

@@ -2,6 +2,7 @@
 
 #include "RunningApplication.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -24,7 +25,9 @@ struct ScreenGrab;
 // as a selected snip. X11: every screen is grabbed and the region chosen on
 // a full-screen overlay per screen. Wayland: the desktop's screenshot portal
 // chooses the region and writes a file. Either way the picture ends on the
-// clipboard as our own write. Main thread only; one snip at a time.
+// clipboard as our own write. Main thread only; one snip at a time. The
+// picture is read, decoded and encoded on a worker; the snip runs until the
+// result is on the clipboard and handed to the library.
 class SnipService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
@@ -37,7 +40,8 @@ public:
 
     // Starts one snip unless one is running; returns at once.
     void snip();
-    // Removes the file of a snip still open; part of the app's quit.
+    // Completes a snip whose picture is still being prepared and removes
+    // the file of a snip still open; part of the app's quit.
     void shutdown();
 
     bool running() const { return running_; }
@@ -61,6 +65,15 @@ signals:
     void runningChanged();
 
 private:
+    // The snip's picture as read or encoded on the worker.
+    struct Picture {
+        QByteArray data; // what the library receives
+        QByteArray png;  // what the clipboard receives; empty: nothing
+    };
+
+    // Runs work on a worker, then done with its result on this thread.
+    void prepare(std::function<Picture()> work, std::function<void(const Picture &)> done);
+    void completePrepared();
     void useCapture(std::unique_ptr<ScreenCapture> capture);
     void setRunning(bool running);
     void storeCropped(const std::optional<QImage> &cropped);
@@ -68,6 +81,7 @@ private:
     void clearOwnWindow();
     void restoreOwnWindow();
     void finish(const std::optional<QString> &file);
+    void finishWith(const QByteArray &data, const QByteArray &png);
     void report(const QString &description, bool declined);
     void close();
     // Ingests a snip; ownClipboard: the clipboard holds it as our own content.
@@ -87,4 +101,7 @@ private:
     QPointer<QWindow> hiddenWindow_;
     // A file the desktop wrote for the running snip, removed on every road.
     QString pendingFile_;
+    // The picture being prepared and what follows it; none when idle.
+    QPointer<QFutureWatcher<Picture>> preparing_;
+    std::function<void(const Picture &)> prepared_;
 };
