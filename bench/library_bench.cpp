@@ -7,20 +7,35 @@
 // the counts alone; start to the first listing (and to the counts); and, while 11 keystrokes 150 ms
 // apart run through the store and the quick-search model, the longest block
 // of the UI thread (a 1 ms QTimer heartbeat) and the time from the last key
-// to its published result. Targets: longest block <= 16 ms; last key to
-// result <= 100 ms at 100k typical; first listing <= 0.5 s at 1M.
+// to its published result. The library window over the same libraries: start
+// (opening the library, the store and the window) to the window painted, to
+// the first listing and to the listing painted; and a grid scroll step with
+// its repaint, 60 steps a second, while thumbnails load. Targets: longest
+// block <= 16 ms; last key to result <= 100 ms at 100k typical; window
+// painted <= 0.3 s and first listing <= 0.5 s at 1M; grid repaint < 16 ms.
 
+#include "Appearance.h"
+#include "AppServices.h"
+#include "CaptureSettings.h"
 #include "Database.h"
 #include "FakePasteboard.h"
 #include "FakeTextRecognizer.h"
 #include "FakeWorkspace.h"
 #include "Hashing.h"
 #include "Item.h"
+#include "ItemGrid.h"
 #include "LibraryStore.h"
+#include "LibraryWindow.h"
 #include "QuickSearchModel.h"
+#include "TemporaryHome.h"
+#include "TrovellaPaths.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,6 +43,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -316,6 +332,152 @@ void typingQuick(benchmark::State &state, int size, Vocabulary kind)
     typing(state, l, [&](const QString &text) { model.setQuery(text); }, [&] { return model.isSearching(); });
 }
 
+// Tells when a window has been painted: the outermost event whose handling
+// delivered paint events to the window's widgets has returned (the backing
+// store is flushed by then).
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    QWidget *watched = nullptr;
+    std::function<void()> painted;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched && receiver->isWidgetType()
+            && static_cast<QWidget *>(receiver)->window() == watched)
+            paintSeen_ = true;
+        ++depth_;
+        const bool result = QApplication::notify(receiver, event);
+        if (--depth_ == 0 && paintSeen_) {
+            paintSeen_ = false;
+            if (painted)
+                painted();
+        }
+        return result;
+    }
+
+private:
+    int depth_ = 0;
+    bool paintSeen_ = false;
+};
+
+BenchApplication &benchApp()
+{
+    return *static_cast<BenchApplication *>(QCoreApplication::instance());
+}
+
+// The library window as the app opens it, over settings of its own.
+struct Window {
+    QTemporaryDir config;
+    QSettings defaults{config.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat};
+    CaptureSettings settings{defaults};
+    std::unique_ptr<LibraryWindow> window;
+    explicit Window(LibraryStore &store)
+    {
+        AppServices::shared().settings = &settings;
+        window = std::make_unique<LibraryWindow>(store, settings);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        benchApp().watched = window.get();
+    }
+    ~Window()
+    {
+        benchApp().watched = nullptr;
+        benchApp().painted = nullptr;
+        window.reset();
+        AppServices::shared().settings = nullptr;
+    }
+};
+
+// Every image item of the first listing gets a thumbnail file: links to one
+// photo-like JPEG of the stored thumbnails' size.
+void giveThumbnails(Database &db)
+{
+    TrovellaPaths::ensure();
+    const QString source = TrovellaPaths::thumbs() + QStringLiteral("/bench-source.jpg");
+    if (!QFile::exists(source)) {
+        QImage image(720, 450, QImage::Format_RGB32);
+        std::mt19937 rng(3);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x + int(rng() % 40)) % 256, (y * 2 + int(rng() % 40)) % 256, (x ^ y) % 256));
+        image.save(source, "JPEG", 82);
+    }
+    for (const Item &item : db.items(ItemFilter::all, QString(), 5001))
+        if (const auto thumb = item.thumbPath(); thumb && !QFile::exists(*thumb))
+            QFile::link(source, *thumb);
+}
+
+void startToWindowPainted(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    giveThumbnails(*l.db);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        double painted = 0, listed = 0, listingPainted = 0, counted = 0;
+        timer.start();
+        {
+            // The app opens its library, makes the store and then the window.
+            Database db(l.path);
+            Store s(db);
+            QObject::connect(s.store.get(), &LibraryStore::itemsChanged, [&] {
+                if (listed == 0)
+                    listed = seconds(timer);
+            });
+            QObject::connect(s.store.get(), &LibraryStore::countsChanged, [&] {
+                if (counted == 0)
+                    counted = seconds(timer);
+            });
+            Window w(*s.store);
+            benchApp().painted = [&] {
+                if (painted == 0)
+                    painted = seconds(timer);
+                if (listed != 0 && listingPainted == 0 && w.window->findChild<ItemGrid *>())
+                    listingPainted = seconds(timer);
+            };
+            w.window->show();
+            spinUntil([&] { return listingPainted != 0 && counted != 0 && !s.store->isListing(); });
+            s.store->shutdown();
+        }
+        state.SetIterationTime(painted);
+        state.counters["window_painted_ms"] = painted * 1000;
+        state.counters["first_listing_ms"] = listed * 1000;
+        state.counters["listing_painted_ms"] = listingPainted * 1000;
+        state.counters["counts_ms"] = counted * 1000;
+    }
+}
+
+// One wheel notch down the grid and its repaint, 60 a second, while the
+// thumbnails of the cells coming into view load; from the top again at the end.
+void gridScroll(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    giveThumbnails(*l.db);
+    Store s(*l.db);
+    Window w(*s.store);
+    w.window->show();
+    spinUntil([&] { return !s.store->isListing() && w.window->findChild<ItemGrid *>(); });
+    ItemGrid *grid = w.window->findChild<ItemGrid *>();
+    QScrollBar *bar = grid->verticalScrollBar();
+    const int step = QApplication::wheelScrollLines() * bar->singleStep();
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(bar->value() + step >= bar->maximum() ? 0 : bar->value() + step);
+        grid->viewport()->repaint();
+        const double repaint = seconds(frame);
+        state.SetIterationTime(repaint);
+        longest = std::max(longest, repaint);
+        // Arrived thumbnails are drawn before the next step.
+        while (frame.nsecsElapsed() < 16'666'667)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+    state.counters["longest_ms"] = longest * 1000;
+    state.counters["items"] = double(s.store->items().size());
+    state.counters["columns"] = grid->columns();
+    s.store->shutdown();
+}
+
 void registerAll()
 {
     std::vector<int> sizes{100000};
@@ -325,7 +487,7 @@ void registerAll()
         {"StoreSearch", storeSearch}, {"StoreReload", storeReload}, {"Counts", counts},
         {"PendingRecognitionScan", pendingScan}, {"QuickSearch", quickSearch},
         {"StartToFirstListing", startToFirstListing}, {"TypingStore", typingStore},
-        {"TypingQuick", typingQuick},
+        {"TypingQuick", typingQuick}, {"StartToWindowPainted", startToWindowPainted},
     };
     for (int size : sizes)
         for (Vocabulary kind : {Vocabulary::typical, Vocabulary::worst})
@@ -336,11 +498,15 @@ void registerAll()
                     run(state, size, kind);
                 });
                 bench->Unit(benchmark::kMillisecond);
-                const bool slow = std::string(name).rfind("Typing", 0) == 0 || std::string(name) == "StartToFirstListing";
+                const bool slow = std::string(name).rfind("Typing", 0) == 0 || std::string(name).rfind("Start", 0) == 0;
                 bench->Iterations(slow ? 2 : 10);
                 if (std::string(name) != "Counts" && std::string(name) != "PendingRecognitionScan")
                     bench->UseManualTime();
             }
+    // The grid lists at most 5000 items whatever the library's size.
+    benchmark::RegisterBenchmark("BM_GridScroll/100k/typical", [](benchmark::State &state) {
+        gridScroll(state, 100000, Vocabulary::typical);
+    })->Unit(benchmark::kMillisecond)->Iterations(600)->UseManualTime();
 }
 
 } // namespace
@@ -349,7 +515,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    useTemporaryHome();
+    qputenv("XDG_CONFIG_HOME", (libraryHome().path() + "/config").toLocal8Bit());
+    BenchApplication app(argc, argv);
+    Appearance::shared().setForcedScheme(ColorScheme::light);
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();

@@ -1,10 +1,12 @@
 #include "ViewFixture.h"
 
+#include "Appearance.h"
 #include "ItemCard.h"
 #include "ItemGrid.h"
 #include "ItemMenu.h"
 #include "ItemListModel.h"
 #include "ItemTable.h"
+#include "ThumbnailCache.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -15,8 +17,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 Q_DECLARE_METATYPE(CardSize)
 
@@ -487,6 +492,124 @@ private slots:
         f.reload();
         QCOMPARE(list->childCount(), 4);
         QVERIFY(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("new, ")));
+    }
+
+    // Picture loads of cells scrolled away before they decode are dropped;
+    // the cells in view load, and the dropped ones load when seen again.
+    void scrolledAwayThumbnailsAreNotDecoded_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::newRow("grid") << false;
+        QTest::newRow("table") << true;
+    }
+    void scrolledAwayThumbnailsAreNotDecoded()
+    {
+        QFETCH(bool, table);
+        SettingsFixture s;
+        StoreFixture f;
+        const QByteArray jpeg = encodedImage(Qt::darkCyan, "JPEG", {64, 48});
+        f.db->exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 120; ++i) {
+            const Item item = fixtureItem(ItemKind::image, QStringLiteral("picture %1").arg(i), 9'000'000 - i);
+            f.db->insert(item);
+            QFile file(*item.thumbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(jpeg);
+        }
+        f.db->exec(QStringLiteral("COMMIT"));
+        f.reload();
+        std::unique_ptr<ItemCollectionView> view;
+        if (table)
+            view = std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
+        else
+            view = std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
+                                              ItemCollectionView::Action());
+        // Every loading thread waits, so the loads of the first screen queue up.
+        QThreadPool &pool = ThumbnailCache::shared().pool();
+        pool.waitForDone();
+        QSemaphore gate;
+        const int threads = pool.maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool.start([&gate] { gate.acquire(); });
+        bool released = false;
+        auto release = [&] {
+            if (!std::exchange(released, true))
+                gate.release(threads);
+        };
+        const auto opened = qScopeGuard(release);
+        view->resize(800, 500);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->viewport()->repaint();
+        auto shownIDs = [&] {
+            QStringList ids;
+            for (int row = 0; row < f.store->items().size(); ++row)
+                if (view->visualRect(row).intersects(view->viewport()->rect()))
+                    ids << f.store->items().at(row).id;
+            return ids;
+        };
+        auto cached = [](const QStringList &ids) {
+            return std::count_if(ids.cbegin(), ids.cend(),
+                                 [](const QString &id) { return ThumbnailCache::shared().cached(id).has_value(); });
+        };
+
+        const QStringList top = shownIDs();
+        QVERIFY(!top.isEmpty());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        view->viewport()->repaint();
+        const QStringList bottom = shownIDs();
+        QVERIFY(!bottom.isEmpty());
+        for (const QString &id : bottom)
+            QVERIFY(!top.contains(id));
+        release();
+        QTRY_COMPARE(cached(bottom), bottom.size());
+        pool.waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(cached(top), 0);
+
+        view->verticalScrollBar()->setValue(0);
+        view->viewport()->repaint();
+        QTRY_COMPARE(cached(top), top.size());
+    }
+
+    // A card drawn once is drawn anew when what it shows changes.
+    void cardsRedrawWhenTheirItemChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("title") << QStringLiteral("title");
+        QTest::newRow("favorite") << QStringLiteral("favorite");
+        QTest::newRow("selection") << QStringLiteral("selection");
+        QTest::newRow("appearance") << QStringLiteral("appearance");
+    }
+    void cardsRedrawWhenTheirItemChanges()
+    {
+        QFETCH(QString, change);
+        SettingsFixture s;
+        StoreFixture f;
+        f.insertTexts(3);
+        ItemGrid grid(*f.store, *s.settings, {}, {});
+        grid.resize(800, 500);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const Item item = f.store->items().at(1);
+        const QRect cell = grid.visualRect(1);
+        const QRect other = grid.visualRect(0);
+        const QImage before = grid.viewport()->grab(cell).toImage();
+        const QImage otherBefore = grid.viewport()->grab(other).toImage();
+        QCOMPARE(grid.viewport()->grab(cell).toImage(), before);
+        if (change == u"title")
+            f.store->setTitle(item.id, QStringLiteral("Renamed"));
+        else if (change == u"favorite")
+            f.store->toggleFavorite(item);
+        else if (change == u"selection")
+            f.store->setSelectedID(item.id);
+        else
+            Appearance::setWidgetScheme(&grid, ColorScheme::dark);
+        const auto restore = qScopeGuard([&] { Appearance::setWidgetScheme(&grid, std::nullopt); });
+        QVERIFY(waitForListing(*f.store));
+        QTRY_VERIFY(grid.viewport()->grab(cell).toImage() != before);
+        if (change != u"appearance")
+            QCOMPARE(grid.viewport()->grab(other).toImage(), otherBefore);
     }
 
     void sameItemsChangeOnlyTheirRows()

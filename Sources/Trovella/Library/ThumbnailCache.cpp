@@ -4,7 +4,10 @@
 
 #include <QImageReader>
 #include <QMutexLocker>
+#include <QThread>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 ThumbnailCache &ThumbnailCache::shared()
 {
@@ -15,6 +18,7 @@ ThumbnailCache &ThumbnailCache::shared()
 ThumbnailCache::ThumbnailCache(int maxEntries)
 {
     cache_.setMaxCost(maxEntries);
+    pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
 }
 
 std::optional<QImage> ThumbnailCache::cached(const QString &id) const
@@ -70,7 +74,7 @@ QFuture<QImage> ThumbnailCache::image(const Item &item, std::shared_ptr<const st
 {
     if (auto image = cached(item.id))
         return QtFuture::makeReadyFuture(*image);
-    return QtConcurrent::run([this, item, cancelled] {
+    return QtConcurrent::run(&pool_, [this, item, cancelled] {
         if (cancelled && *cancelled)
             return QImage();
         QImage image = load(item);

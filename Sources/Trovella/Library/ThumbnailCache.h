@@ -7,13 +7,16 @@
 #include <QImage>
 #include <QMutex>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
 #include <optional>
 
 // Decoded item pictures for display, keyed by item id. Safe to use from any
-// thread; loading happens on the global thread pool.
+// thread; loading happens on a pool of its own: painting spreads large fills
+// over the global pool and waits for them, so it must never queue behind a
+// decode there.
 class ThumbnailCache {
 public:
     static ThumbnailCache &shared();
@@ -31,6 +34,9 @@ public:
     // The decoding step of image(), on the calling thread, without the cache.
     static QImage load(const Item &item);
 
+    // The threads pictures load on.
+    QThreadPool &pool() { return pool_; }
+
     static constexpr int thumbnailPixels = 720;
 
 private:
@@ -38,4 +44,6 @@ private:
 
     mutable QMutex mutex_;
     QCache<QString, QImage> cache_;
+    // Last, so loads under way finish before the cache goes.
+    QThreadPool pool_;
 };

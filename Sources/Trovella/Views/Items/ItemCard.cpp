@@ -8,9 +8,13 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
@@ -86,10 +90,11 @@ ItemCard::Shadow ItemCard::shadowAt(qreal hover)
     return {color, lerp(2.5, 8, hover), lerp(1.5, 4, hover)};
 }
 
-void ItemCard::paintShadow(QPainter &painter, const QRectF &rect, qreal hover)
+namespace {
+
+// A few widening translucent rings approximate the blur.
+void paintRings(QPainter &painter, const QRectF &rect, const ItemCard::Shadow &shadow)
 {
-    const Shadow shadow = shadowAt(hover);
-    // A few widening translucent rings approximate the blur.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -104,6 +109,57 @@ void ItemCard::paintShadow(QPainter &painter, const QRectF &rect, qreal hover)
         painter.fillPath(path, c);
     }
     painter.restore();
+}
+
+// The rings of one card size, colour and offset within a device pixel,
+// drawn once: a grid of resting cards then copies them.
+struct RestingShadow {
+    QSizeF size;
+    QPointF offset;
+    qreal ratio;
+    QRgb color;
+    bool operator==(const RestingShadow &) const = default;
+};
+
+size_t qHash(const RestingShadow &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.offset.x(), key.offset.y(), key.ratio,
+                      key.color);
+}
+
+} // namespace
+
+void ItemCard::paintShadow(QPainter &painter, const QRectF &rect, qreal hover)
+{
+    const Shadow shadow = shadowAt(hover);
+    const QTransform transform = painter.worldTransform();
+    if (hover != 0 || transform.type() > QTransform::TxTranslate) {
+        paintRings(painter, rect, shadow);
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const qreal reach = std::ceil(shadow.radius + std::abs(shadow.offsetY)) + 1;
+    // Where the card's corner falls within a device pixel decides the
+    // antialiased edges, so it is part of the key.
+    const QPointF device = transform.map(rect.topLeft()) * ratio;
+    const QPointF pixel(std::floor(device.x()), std::floor(device.y()));
+    const QPointF offset = (device - pixel) / ratio;
+    const RestingShadow key{rect.size(), offset, ratio, shadow.color.rgba()};
+    thread_local QHash<RestingShadow, QImage> drawn;
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        if (drawn.size() >= 32)
+            drawn.clear();
+        const QSizeF logical = rect.size() + QSizeF(2 * reach, 2 * reach);
+        QImage image((logical * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter rings(&image);
+        paintRings(rings, QRectF(QPointF(reach, reach) + offset, rect.size()), shadow);
+        rings.end();
+        found = drawn.insert(key, image);
+    }
+    painter.drawImage(rect.topLeft() - offset - QPointF(reach, reach), *found);
 }
 
 void ItemCard::paint(QPainter &painter, const QRectF &rect, const Item &item, const State &state,

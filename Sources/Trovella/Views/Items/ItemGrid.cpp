@@ -11,10 +11,15 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 constexpr int hoverMilliseconds = 120;
 constexpr int hoverTick = 16;
+// Room around a drawn card for its resting shadow; less than half the
+// smallest spacing, so neighbours never overlap.
+constexpr int shadowRoom = 5;
 
 } // namespace
 
@@ -81,6 +86,14 @@ int ItemGrid::stepForKey(int key) const
     }
 }
 
+bool ItemGrid::DrawnCard::sameAs(const DrawnCard &other) const
+{
+    return item == other.item && selected == other.selected && previewHeight == other.previewHeight
+           && crop == other.crop && scheme == other.scheme && accent == other.accent
+           && thumbnail == other.thumbnail && size == other.size && offset == other.offset
+           && ratio == other.ratio && subtitle == other.subtitle;
+}
+
 void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool selected)
 {
     const Item &item = model().item(row);
@@ -90,9 +103,42 @@ void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool se
     state.hover = hover;
     state.previewHeight = cardMetrics(settings_ ? settings_->cardSize() : CardSize::medium).previewHeight;
     state.crop = settings_ ? settings_->cropThumbnails() : true;
-    ItemCard::paintShadow(painter, rect, hover);
-    ItemCard::paint(painter, rect, item, state, Look::of(this), model().thumbnail(item),
-                    Timestamp::now());
+    const Look look = Look::of(this);
+    const QImage thumbnail = model().thumbnail(item);
+    const double now = Timestamp::now();
+    const QTransform transform = painter.worldTransform();
+    if (hover != 0 || transform.type() > QTransform::TxTranslate) {
+        ItemCard::paintShadow(painter, rect, hover);
+        ItemCard::paint(painter, rect, item, state, look, thumbnail, now);
+        return;
+    }
+    // The card's place within a device pixel shapes its smoothed edges.
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QPointF device = transform.map(rect.topLeft()) * ratio;
+    const QPointF offset = (device - QPointF(std::floor(device.x()), std::floor(device.y()))) / ratio;
+    DrawnCard key{item,  selected,          state.previewHeight, state.crop, look.scheme,
+                  look.accent, thumbnail.cacheKey(), rect.size(), offset, ratio,
+                  ItemCard::subtitle(item, now).text, {}};
+    const DrawnCard *card = drawn_.object(item.id);
+    if (!card || !card->sameAs(key)) {
+        const QSizeF room(2 * shadowRoom, 2 * shadowRoom);
+        key.image = QImage(((rect.size() + room) * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        key.image.setDevicePixelRatio(ratio);
+        key.image.fill(Qt::transparent);
+        QPainter into(&key.image);
+        const QRectF placed(QPointF(shadowRoom, shadowRoom) + offset, rect.size());
+        ItemCard::paintShadow(into, placed, 0);
+        ItemCard::paint(into, placed, item, state, look, thumbnail, now);
+        into.end();
+        // Three screens of cards.
+        const Metrics m = metrics();
+        const int lines = viewport()->height() / qMax(1, m.cellHeight + m.spacing) + 2;
+        drawn_.setMaxCost(qMax(24, 3 * lines * m.columns));
+        auto *made = new DrawnCard(std::move(key));
+        card = made;
+        drawn_.insert(item.id, made);
+    }
+    painter.drawImage(rect.topLeft() - offset - QPointF(shadowRoom, shadowRoom), card->image);
 }
 
 qreal ItemGrid::hoverAmount(int row) const

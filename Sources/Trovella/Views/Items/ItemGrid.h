@@ -1,9 +1,12 @@
 #pragma once
 
 #include "CaptureSettings.h"
+#include "ColorScheme.h"
 #include "ItemCollectionView.h"
 
+#include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 
 class QTimer;
@@ -41,6 +44,23 @@ protected:
     void hoverChanged(int previous, int current) override;
 
 private:
+    // A resting card as drawn, with what it was drawn from.
+    struct DrawnCard {
+        Item item;
+        bool selected;
+        int previewHeight;
+        bool crop;
+        ColorScheme scheme;
+        AccentChoice accent;
+        qint64 thumbnail;
+        QSizeF size;
+        QPointF offset;
+        qreal ratio;
+        QString subtitle;
+        QImage image;
+        bool sameAs(const DrawnCard &other) const;
+    };
+
     void stepHover();
 
     QPointer<CaptureSettings> settings_;
@@ -48,4 +68,7 @@ private:
     // Hover amounts of the cards easing in or out, by item id.
     QHash<QString, qreal> hover_;
     QTimer *hoverTimer_;
+    // Resting cards by item id: scrolling copies the cards still in view
+    // and draws only those that come into it.
+    QCache<QString, DrawnCard> drawn_;
 };
