@@ -6,6 +6,7 @@
 #include "ClipboardMonitor.h"
 #include "ClipboardReader.h"
 #include "FakeScreenshotPortal.h"
+#include "HeldResolver.h"
 #include "PortalScreenCapture.h"
 #include "ScreenCapture.h"
 #include "SnipOverlay.h"
@@ -23,8 +24,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +53,42 @@ void xclipCopy(const QString &text)
                                              QStringLiteral("printf '%s' \"$0\" | xclip -selection clipboard "
                                                             ">/dev/null 2>&1"),
                                              text});
+}
+
+// The notice the X server sends when the active window changes.
+xcb_property_notify_event_t activeWindowNotice()
+{
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_property_notify_event_t notice{};
+    notice.response_type = XCB_PROPERTY_NOTIFY;
+    notice.window = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    notice.atom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    return notice;
+}
+
+// Waits, without running the event loop, until the root window names
+// `window` as the active one.
+bool becameActive(uint32_t window)
+{
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_property_notify_event_t notice = activeWindowNotice();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, notice.window, notice.atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        uint32_t active = XCB_WINDOW_NONE;
+        if (reply && xcb_get_property_value_length(reply) >= 4)
+            std::memcpy(&active, xcb_get_property_value(reply), 4);
+        std::free(reply);
+        if (active == window)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 // A known picture over the whole screen, left alone by the window manager
@@ -248,6 +291,60 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
         QVERIFY(run(QStringLiteral("xdotool"),
                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        activateTester();
+    }
+
+    // Windows made active one after another while the match of the first is
+    // still running: only the window active at the end is announced.
+    void matchesRunOffTheUIThreadAndOnlyTheNewestCounts_data()
+    {
+        QTest::addColumn<QStringList>("windows");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("one window") << QStringList{"ours"} << QStringList{"ours"};
+        QTest::newRow("left before its match") << QStringList{"ours", "tester"} << QStringList{"tester"};
+        QTest::newRow("away and back") << QStringList{"ours", "tester", "ours"} << QStringList{"ours"};
+    }
+    void matchesRunOffTheUIThreadAndOnlyTheNewestCounts()
+    {
+        QFETCH(QStringList, windows);
+        QFETCH(QStringList, announced);
+        QWidget ours;
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        // The window manager's active window is the tester, but no window is
+        // active when the source starts, so it starts knowing none.
+        activateTester();
+        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
+                                              QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
+                                              QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                              QStringLiteral("0")}));
+        HeldResolver held;
+        auto source = X11ActiveApplicationSource::create(
+            nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+        QVERIFY(source);
+        const auto opened = qScopeGuard([&] { held.open(); });
+        QStringList seen;
+        connect(source.get(), &ActiveApplicationSource::activated, this, [&](const RunningApplication &a) {
+            seen << (a.bundleID == QStringLiteral("org.example.Tester") ? QStringLiteral("tester")
+                     : a.pid == QCoreApplication::applicationPid()       ? QStringLiteral("ours")
+                                                                         : QStringLiteral("other"));
+        });
+        xcb_property_notify_event_t notice = activeWindowNotice();
+        for (const QString &window : windows) {
+            const QString id = window == u"ours" ? QString::number(ours.winId()) : testerWindow;
+            QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+            QVERIFY(becameActive(id.toUInt()));
+            source->nativeEventFilter("xcb_generic_event_t", &notice, nullptr);
+        }
+        // The first match waits in the resolver while the UI thread goes on.
+        QTRY_COMPARE(held.held(), 1);
+        QTest::qWait(50);
+        QVERIFY(seen.isEmpty());
+        held.open();
+        QTRY_COMPARE(seen, announced);
+        QTest::qWait(200);
+        QCOMPARE(seen, announced);
+        QVERIFY(!held.ranOnUIThread());
         activateTester();
     }
 

@@ -28,7 +28,7 @@ std::unique_ptr<ActiveApplicationSource> ActiveApplicationSource::create(QObject
     return std::make_unique<NullActiveApplicationSource>(parent);
 }
 
-std::unique_ptr<X11ActiveApplicationSource> X11ActiveApplicationSource::create(QObject *parent)
+std::unique_ptr<X11ActiveApplicationSource> X11ActiveApplicationSource::create(QObject *parent, Resolve resolve)
 {
     xcb_connection_t *c = qtConnection();
     if (!c)
@@ -39,12 +39,16 @@ std::unique_ptr<X11ActiveApplicationSource> X11ActiveApplicationSource::create(Q
         return nullptr;
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     return std::unique_ptr<X11ActiveApplicationSource>(
-        new X11ActiveApplicationSource(c, it.data->root, wayland, parent));
+        new X11ActiveApplicationSource(c, it.data->root, wayland, std::move(resolve), parent));
 }
 
 X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop,
-                                                       QObject *parent)
-    : ActiveApplicationSource(parent), conn_(c), root_(root), waylandDesktop_(waylandDesktop)
+                                                       Resolve resolve, QObject *parent)
+    : ActiveApplicationSource(parent), conn_(c), root_(root), waylandDesktop_(waylandDesktop),
+      resolve_(resolve ? std::move(resolve)
+                       : Resolve([](const DesktopAppResolver::WindowHints &hints) {
+                             return DesktopAppResolver::shared().resolve(hints);
+                         }))
 {
     netActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
     utf8String_ = atom("UTF8_STRING");
@@ -132,7 +136,7 @@ DesktopAppResolver::WindowHints X11ActiveApplicationSource::hintsOf(uint32_t win
 
 RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
 {
-    return DesktopAppResolver::shared().resolve(hintsOf(window));
+    return resolve_(hintsOf(window));
 }
 
 std::optional<RunningApplication> X11ActiveApplicationSource::frontmost()
@@ -166,6 +170,7 @@ void X11ActiveApplicationSource::resolveActive(bool announceIt)
 {
     // The window's properties are read here; matching them to a desktop
     // entry may scan every entry on disk, so it runs on the resolving thread.
+    const quint64 request = ++requested_;
     const auto w = activeWindow();
     if (!w) {
         if (announceIt)
@@ -175,12 +180,12 @@ void X11ActiveApplicationSource::resolveActive(bool announceIt)
         return;
     }
     QPointer<X11ActiveApplicationSource> self(this);
-    resolving_.start([self, announceIt, hints = hintsOf(*w)] {
-        const RunningApplication app = DesktopAppResolver::shared().resolve(hints);
+    resolving_.start([self, announceIt, request, resolve = resolve_, hints = hintsOf(*w)] {
+        const RunningApplication app = resolve(hints);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, announceIt, app] {
-                if (!self)
+            [self, announceIt, request, app] {
+                if (!self || request != self->requested_)
                     return;
                 if (announceIt)
                     self->announce(app);

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <cstdint>
+#include <functional>
 
 struct xcb_connection_t;
 
@@ -15,8 +16,12 @@ struct xcb_connection_t;
 class X11ActiveApplicationSource final : public ActiveApplicationSource, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
+    // Ties a window's hints to its application; the desktop-app resolver's
+    // when none is given.
+    using Resolve = std::function<RunningApplication(const DesktopAppResolver::WindowHints &)>;
+
     // Nothing when there is no X11 connection.
-    static std::unique_ptr<X11ActiveApplicationSource> create(QObject *parent = nullptr);
+    static std::unique_ptr<X11ActiveApplicationSource> create(QObject *parent = nullptr, Resolve resolve = {});
     ~X11ActiveApplicationSource() override;
 
     std::optional<RunningApplication> frontmost() override;
@@ -26,14 +31,16 @@ public:
     RunningApplication applicationOf(uint32_t window);
 
 private:
-    X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop, QObject *parent);
+    X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop, Resolve resolve,
+                               QObject *parent);
     uint32_t atom(const char *name);
     std::optional<uint32_t> activeWindow();
     QByteArray property(uint32_t window, uint32_t prop, uint32_t type);
     DesktopAppResolver::WindowHints hintsOf(uint32_t window);
     void announce(const std::optional<RunningApplication> &app);
     // Matches the active window to its application; announces it, or only
-    // records it as the current one (at start).
+    // records it as the current one (at start). A match that arrives after
+    // the active window changed again is dropped.
     void resolveActive(bool announceIt);
 
     xcb_connection_t *conn_;
@@ -47,6 +54,9 @@ private:
     // Wayland window is active, an application we cannot name.
     bool waylandDesktop_;
     std::optional<RunningApplication> last_;
+    Resolve resolve_;
+    // Numbers the matches asked for; only the newest one is used.
+    quint64 requested_ = 0;
     // Resolving may read every desktop entry: one thread, so activations
     // are announced in the order they happened.
     QThreadPool resolving_;
