@@ -346,6 +346,8 @@ public:
         if (event->type() == QEvent::Paint && watched && receiver->isWidgetType()
             && static_cast<QWidget *>(receiver)->window() == watched)
             paintSeen_ = true;
+        if (depth_ == 0)
+            started_.start();
         ++depth_;
         const bool result = QApplication::notify(receiver, event);
         if (--depth_ == 0 && paintSeen_) {
@@ -356,9 +358,13 @@ public:
         return result;
     }
 
+    // How long the event that painted took.
+    double paintSeconds() const { return double(started_.nsecsElapsed()) / 1e9; }
+
 private:
     int depth_ = 0;
     bool paintSeen_ = false;
+    QElapsedTimer started_;
 };
 
 BenchApplication &benchApp()
@@ -413,12 +419,13 @@ void startToWindowPainted(benchmark::State &state, int size, Vocabulary kind)
     giveThumbnails(*l.db);
     for (auto _ : state) {
         QElapsedTimer timer;
-        double painted = 0, listed = 0, listingPainted = 0, counted = 0;
+        double painted = 0, listed = 0, listingPainted = 0, counted = 0, storeMade = 0, windowMade = 0, paintTook = 0;
         timer.start();
         {
             // The app opens its library, makes the store and then the window.
             Database db(l.path);
             Store s(db);
+            storeMade = seconds(timer);
             QObject::connect(s.store.get(), &LibraryStore::itemsChanged, [&] {
                 if (listed == 0)
                     listed = seconds(timer);
@@ -429,17 +436,23 @@ void startToWindowPainted(benchmark::State &state, int size, Vocabulary kind)
             });
             Window w(*s.store);
             benchApp().painted = [&] {
-                if (painted == 0)
+                if (painted == 0) {
                     painted = seconds(timer);
+                    paintTook = benchApp().paintSeconds();
+                }
                 if (listed != 0 && listingPainted == 0 && w.window->findChild<ItemGrid *>())
                     listingPainted = seconds(timer);
             };
+            windowMade = seconds(timer);
             w.window->show();
             spinUntil([&] { return listingPainted != 0 && counted != 0 && !s.store->isListing(); });
             s.store->shutdown();
         }
         state.SetIterationTime(painted);
+        state.counters["store_made_ms"] = storeMade * 1000;
+        state.counters["window_made_ms"] = windowMade * 1000;
         state.counters["window_painted_ms"] = painted * 1000;
+        state.counters["first_paint_took_ms"] = paintTook * 1000;
         state.counters["first_listing_ms"] = listed * 1000;
         state.counters["listing_painted_ms"] = listingPainted * 1000;
         state.counters["counts_ms"] = counted * 1000;
