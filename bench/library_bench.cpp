@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -343,6 +344,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // Workers' event loops come through here too.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (event->type() == QEvent::Paint && watched && receiver->isWidgetType()
             && static_cast<QWidget *>(receiver)->window() == watched)
             paintSeen_ = true;
