@@ -182,6 +182,54 @@ private slots:
         QCOMPARE(rig.monitor.recentApps().first().bundleID, std::optional<QString>(QStringLiteral("firefox")));
     }
 
+    // A copy made just after the active window changed, while its
+    // application is still being looked up, is judged once it is known; an
+    // application never named in time counts as one without an id.
+    void copyWaitsForTheNewActiveApp_data()
+    {
+        QTest::addColumn<bool>("resolves");
+        QTest::addColumn<QString>("resolvedTo");
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("switched to an excluded app") << true << QStringLiteral("com.example.Vault") << false;
+        QTest::newRow("switched to a password manager") << true << QStringLiteral("org.keepassxc.KeePassXC") << false;
+        QTest::newRow("switched to another app") << true << QStringLiteral("firefox") << true;
+        QTest::newRow("another window of the same app") << true << QString() << true;
+        QTest::newRow("never named") << false << QString() << false;
+    }
+    void copyWaitsForTheNewActiveApp()
+    {
+        QFETCH(bool, resolves);
+        QFETCH(QString, resolvedTo);
+        QFETCH(bool, captured);
+
+        Rig rig;
+        rig.settings.setExcludedApps({ExcludedApp{QStringLiteral("com.example.Vault"), QStringLiteral("Vault")}});
+        rig.apps.setFrontmost(app(QStringLiteral("org.gnome.TextEditor")));
+        rig.monitor.start();
+        rig.monitor.tick();
+        rig.apps.startResolving();
+        rig.copy("copied secret");
+        rig.monitor.tick();
+        rig.monitor.tick();
+        QCOMPARE(rig.texts(), QStringList());
+
+        if (resolves) {
+            rig.apps.finishResolving(resolvedTo.isEmpty() ? std::nullopt
+                                                          : std::optional<RunningApplication>(app(resolvedTo)));
+        } else {
+            // The wait ends on its own, with no poll to end it.
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.monitor.recentApps().isEmpty()
+                                         && !rig.monitor.recentApps().constLast().bundleID,
+                                     5 * ClipboardMonitor::appWaitMs);
+        }
+        QCOMPARE(rig.texts().contains(QStringLiteral("copied secret")), captured);
+        // Judged once: later polls leave it alone.
+        if (!resolves)
+            rig.apps.finishResolving(std::nullopt);
+        rig.monitor.tick();
+        QCOMPARE(rig.texts().size(), captured ? 1 : 0);
+    }
+
     // Polls go on while a snip runs: a copy made meanwhile is captured,
     // the snip's own clipboard write is not.
     void copiesDuringASnip()

@@ -30,6 +30,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -345,6 +346,75 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(seen, announced);
         QVERIFY(!held.ranOnUIThread());
+        activateTester();
+    }
+
+    // A copy made after switching windows, while the matches are held: it is
+    // judged once they are back, with every window that was active, also
+    // one left before its match came.
+    void copyAfterASwitchWaitsForTheMatch_data()
+    {
+        QTest::addColumn<QStringList>("windows");
+        QTest::addColumn<bool>("vaultExcluded");
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("to an excluded app") << QStringList{"vault"} << true << false;
+        QTest::newRow("through an excluded app") << QStringList{"vault", "tester"} << true << false;
+        QTest::newRow("to an app not excluded") << QStringList{"vault"} << false << true;
+    }
+    void copyAfterASwitchWaitsForTheMatch()
+    {
+        QFETCH(QStringList, windows);
+        QFETCH(bool, vaultExcluded);
+        QFETCH(bool, captured);
+        QWidget vault;
+        vault.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vault));
+        QVERIFY(run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(vault.winId()), QStringLiteral("-f"),
+                     QStringLiteral("_GTK_APPLICATION_ID"), QStringLiteral("8u"), QStringLiteral("-set"),
+                     QStringLiteral("_GTK_APPLICATION_ID"), QStringLiteral("com.example.Vault")}));
+        activateTester();
+
+        HeldResolver held;
+        std::atomic<bool> holding = false;
+        auto source = X11ActiveApplicationSource::create(nullptr, [&](const DesktopAppResolver::WindowHints &hints) {
+            return holding ? held.resolve(hints) : DesktopAppResolver::shared().resolve(hints);
+        });
+        QVERIFY(source);
+        const auto opened = qScopeGuard([&] { held.open(); });
+        TestLibrary lib;
+        CaptureSettings settings(*lib.defaults);
+        settings.setCaptureText(true);
+        if (vaultExcluded)
+            settings.setExcludedApps({ExcludedApp{QStringLiteral("com.example.Vault"), QStringLiteral("Vault")}});
+        ClipboardMonitor monitor(lib.pasteboard, *lib.store, settings, *source);
+        QTRY_VERIFY(!source->resolving());
+        monitor.start();
+        monitor.tick();
+
+        holding = true;
+        // Each notice is handled while its window is still the active one.
+        xcb_property_notify_event_t notice = activeWindowNotice();
+        for (const QString &window : windows) {
+            const QString id = window == u"vault" ? QString::number(vault.winId()) : testerWindow;
+            QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+            QVERIFY(becameActive(id.toUInt()));
+            source->nativeEventFilter("xcb_generic_event_t", &notice, nullptr);
+        }
+        QTRY_COMPARE(held.held(), 1);
+        QVERIFY(source->resolving());
+        lib.pasteboard.setContent({{QStringLiteral("text/plain"), QByteArray("copied after the switch")}});
+        monitor.tick();
+        lib.settle();
+        QVERIFY(lib.allItems().isEmpty());
+
+        held.open();
+        QTRY_VERIFY(!source->resolving());
+        lib.settle();
+        const QList<Item> items = lib.allItems();
+        QCOMPARE(items.size(), captured ? 1 : 0);
+        if (captured)
+            QCOMPARE(items.first().sourceBundleID, std::optional<QString>(QStringLiteral("org.example.Tester")));
         activateTester();
     }
 

@@ -16,6 +16,10 @@ ClipboardMonitor::ClipboardMonitor(Pasteboard &pasteboard, LibraryStore &library
       // A change made before we started is never captured.
       lastChangeCount_(pasteboard.changeCount())
 {
+    appWait_ = new QTimer(this);
+    appWait_->setSingleShot(true);
+    appWait_->setInterval(appWaitMs);
+    connect(appWait_, &QTimer::timeout, this, &ClipboardMonitor::tick);
 }
 
 void ClipboardMonitor::start()
@@ -26,6 +30,12 @@ void ClipboardMonitor::start()
         recentApps_ = {*front};
     connect(&activeApps_, &ActiveApplicationSource::activated, this,
             [this](const RunningApplication &app) { recentApps_.append(app); });
+    connect(&activeApps_, &ActiveApplicationSource::passedThrough, this,
+            [this](const RunningApplication &app) { recentApps_.append(app); });
+    connect(&activeApps_, &ActiveApplicationSource::resolved, this, [this] {
+        if (waitingForApp_)
+            tick();
+    });
 
     timer_ = new QTimer(this);
     timer_->setInterval(300);
@@ -42,6 +52,20 @@ void ClipboardMonitor::recordOwnWrite()
 
 void ClipboardMonitor::tick()
 {
+    // Judged against the application before it, a copy made right after
+    // switching to an excluded one would pass.
+    if (activeApps_.resolving() && pasteboard_.changeCount() != lastChangeCount_) {
+        if (!waitingForApp_) {
+            waitingForApp_ = true;
+            appWait_->start();
+        }
+        if (appWait_->isActive())
+            return;
+        recentApps_.append(RunningApplication{});
+    }
+    waitingForApp_ = false;
+    appWait_->stop();
+
     const QList<RunningApplication> apps = recentApps_;
     // The app in front now opens the next poll's list.
     if (!apps.isEmpty())

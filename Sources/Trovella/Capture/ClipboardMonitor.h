@@ -32,8 +32,11 @@ public:
     // Marks the clipboard's current content as our own write.
     void recordOwnWrite();
 
-    // One poll; the timer calls it.
+    // One poll; the timer calls it. A change that arrives while the active
+    // window's application is still being looked up waits for it, at most
+    // appWaitMs; past that an application we cannot name was in front.
     void tick();
+    static constexpr int appWaitMs = 1000;
 
     QList<RunningApplication> recentApps() const { return recentApps_; }
 
@@ -46,6 +49,9 @@ private:
     ActiveApplicationSource &activeApps_;
     qint64 lastChangeCount_;
     QTimer *timer_ = nullptr;
+    // Runs while a change waits for the active application.
+    QTimer *appWait_ = nullptr;
+    bool waitingForApp_ = false;
     QList<RunningApplication> recentApps_;
     qint64 ownChangeCount_ = -1;
 };

@@ -17,6 +17,10 @@ public:
     // The application whose window is active now, if any.
     virtual std::optional<RunningApplication> frontmost() = 0;
 
+    // Whether the active window changed and its application is not known
+    // yet, so an activation may still be on its way.
+    virtual bool resolving() const { return false; }
+
     // The right source for the running platform: X11 follows
     // _NET_ACTIVE_WINDOW; elsewhere nothing is known.
     static std::unique_ptr<ActiveApplicationSource> create(QObject *parent = nullptr);
@@ -24,6 +28,12 @@ public:
 signals:
     // Another application became active.
     void activated(const RunningApplication &app);
+    // An application whose window was active only until another one became
+    // active, before it could be announced; it is not announced as activated.
+    void passedThrough(const RunningApplication &app);
+    // Every application being looked up is known now; any activation among
+    // them was announced first.
+    void resolved();
 };
 
 // For sessions that cannot tell which application is in front.

@@ -180,17 +180,27 @@ void X11ActiveApplicationSource::resolveActive(bool announceIt)
         return;
     }
     QPointer<X11ActiveApplicationSource> self(this);
+    ++pending_;
     resolving_.start([self, announceIt, request, resolve = resolve_, hints = hintsOf(*w)] {
         const RunningApplication app = resolve(hints);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, announceIt, request, app] {
-                if (!self || request != self->requested_)
+                if (!self)
                     return;
-                if (announceIt)
+                --self->pending_;
+                if (request != self->requested_) {
+                    // Its window was active for a moment: a copy made there
+                    // still has to be refused when the app is excluded.
+                    if (announceIt)
+                        emit self->passedThrough(app);
+                } else if (announceIt) {
                     self->announce(app);
-                else
+                } else {
                     self->last_ = app;
+                }
+                if (self && self->pending_ == 0)
+                    emit self->resolved();
             },
             Qt::QueuedConnection);
     });

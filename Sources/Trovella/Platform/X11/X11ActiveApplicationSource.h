@@ -25,6 +25,7 @@ public:
     ~X11ActiveApplicationSource() override;
 
     std::optional<RunningApplication> frontmost() override;
+    bool resolving() const override { return pending_ > 0; }
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     // Resolves any client window (also used by tests).
@@ -40,7 +41,7 @@ private:
     void announce(const std::optional<RunningApplication> &app);
     // Matches the active window to its application; announces it, or only
     // records it as the current one (at start). A match that arrives after
-    // the active window changed again is dropped.
+    // the active window changed again is only reported as passed through.
     void resolveActive(bool announceIt);
 
     xcb_connection_t *conn_;
@@ -57,6 +58,8 @@ private:
     Resolve resolve_;
     // Numbers the matches asked for; only the newest one is used.
     quint64 requested_ = 0;
+    // Matches started and not yet back on this thread.
+    int pending_ = 0;
     // Resolving may read every desktop entry: one thread, so activations
     // are announced in the order they happened.
     QThreadPool resolving_;
