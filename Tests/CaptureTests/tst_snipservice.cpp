@@ -105,6 +105,46 @@ private slots:
         QCOMPARE(*rig.lib.pasteboard.data(QStringLiteral("image/png")), asset.readAll());
     }
 
+    // The app in front when a snip began, found only after it began: it is
+    // that snip's source, never a later snip's.
+    void sourceFoundAfterTheStart_data()
+    {
+        QTest::addColumn<bool>("nextSnip");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("found during the snip") << false << QStringLiteral("Text Editor");
+        QTest::newRow("found during the next snip") << true << QStringLiteral("Firefox");
+    }
+    void sourceFoundAfterTheStart()
+    {
+        QFETCH(bool, nextSnip);
+        QFETCH(QString, source);
+        Rig rig;
+        rig.snipper->selectRegion = [](const QImage &image, QScreen *) { return std::optional<QImage>(image); };
+        rig.apps.setFrontmost(std::nullopt);
+        rig.apps.startResolving();
+        rig.snipper->snip();
+        QVERIFY(!rig.snipper->pickerSource());
+        if (nextSnip) {
+            rig.capture->cancel();
+            QVERIFY(!rig.snipper->running());
+            RunningApplication firefox;
+            firefox.bundleID = QStringLiteral("firefox");
+            firefox.localizedName = QStringLiteral("Firefox");
+            rig.apps.setFrontmost(firefox);
+            rig.snipper->snip();
+        }
+        rig.apps.findFrontmost(editor());
+        RunningApplication other;
+        other.bundleID = QStringLiteral("org.example.Other");
+        rig.apps.activate(other);
+        rig.capture->finishWithImage(filledImage(20, 10, Qt::blue));
+        QTRY_VERIFY(!rig.snipper->running());
+        rig.lib.settle();
+        const QList<Item> items = rig.lib.allItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().sourceApp, std::optional<QString>(source));
+    }
+
     // Grabbing the screen itself: the window the snip came from leaves the
     // screen before the grab and comes back after; every screen is offered.
     void screenGrabClearsOwnWindow_data()

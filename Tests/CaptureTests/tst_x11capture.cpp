@@ -418,6 +418,89 @@ private slots:
         activateTester();
     }
 
+    // A window not matched yet: frontmost() names nothing and looks it up on
+    // the resolving thread; once found, it names the window's app.
+    void frontmostLooksUpOffTheUIThread()
+    {
+        QWidget ours;
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        activateTester();
+        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
+                                              QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
+                                              QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                              QStringLiteral("0")}));
+        HeldResolver held;
+        auto source = X11ActiveApplicationSource::create(
+            nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+        QVERIFY(source);
+        const auto opened = qScopeGuard([&] { held.open(); });
+        QList<RunningApplication> found;
+        connect(source.get(), &ActiveApplicationSource::frontmostFound, this,
+                [&](const RunningApplication &a) { found << a; });
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        QVERIFY(becameActive(uint32_t(ours.winId())));
+
+        QVERIFY(!source->frontmost());
+        QVERIFY(source->resolving());
+        QVERIFY(!source->frontmost());
+        QTRY_VERIFY(held.held() >= 1);
+        QTest::qWait(50);
+        QVERIFY(found.isEmpty());
+        held.open();
+        QTRY_COMPARE(found.size(), 1);
+        QCOMPARE(found.first().pid, QCoreApplication::applicationPid());
+        QTRY_VERIFY(!source->resolving());
+        QCOMPARE(source->frontmost(), std::optional<RunningApplication>(found.first()));
+        QTest::qWait(100);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(!held.ranOnUIThread());
+        activateTester();
+    }
+
+    // A copy made right after the monitor starts, before the app in front is
+    // known, is judged against that app once it is.
+    void firstCopyAfterStartWaitsForTheFrontApp_data()
+    {
+        QTest::addColumn<bool>("testerExcluded");
+        QTest::newRow("front app not excluded") << false;
+        QTest::newRow("front app excluded") << true;
+    }
+    void firstCopyAfterStartWaitsForTheFrontApp()
+    {
+        QFETCH(bool, testerExcluded);
+        activateTester();
+        // Notices of earlier switches are handled before the source exists.
+        QTest::qWait(100);
+        HeldResolver held;
+        auto source = X11ActiveApplicationSource::create(
+            nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+        QVERIFY(source);
+        const auto opened = qScopeGuard([&] { held.open(); });
+        TestLibrary lib;
+        CaptureSettings settings(*lib.defaults);
+        settings.setCaptureText(true);
+        if (testerExcluded)
+            settings.setExcludedApps({ExcludedApp{QStringLiteral("org.example.Tester"), QStringLiteral("Window Tester")}});
+        ClipboardMonitor monitor(lib.pasteboard, *lib.store, settings, *source);
+        monitor.start();
+        QVERIFY(source->resolving());
+        lib.pasteboard.setContent({{QStringLiteral("text/plain"), QByteArray("copied right after start")}});
+        monitor.tick();
+        lib.settle();
+        QVERIFY(lib.allItems().isEmpty());
+
+        held.open();
+        QTRY_VERIFY(!source->resolving());
+        lib.settle();
+        const QList<Item> items = lib.allItems();
+        QCOMPARE(items.size(), testerExcluded ? 0 : 1);
+        if (!testerExcluded)
+            QCOMPARE(items.first().sourceBundleID, std::optional<QString>(QStringLiteral("org.example.Tester")));
+        QVERIFY(!held.ranOnUIThread());
+    }
+
     void copiesAreCapturedWithTheirSource()
     {
         TestLibrary lib;

@@ -31,6 +31,16 @@ public:
         emit resolved();
     }
 
+    // Ends the look-up a frontmost() call could not wait for: `app` was in
+    // front then.
+    void findFrontmost(const RunningApplication &app)
+    {
+        resolving_ = false;
+        front_ = app;
+        emit frontmostFound(app);
+        emit resolved();
+    }
+
 private:
     std::optional<RunningApplication> front_;
     bool resolving_ = false;

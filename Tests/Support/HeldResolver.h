@@ -10,15 +10,16 @@
 
 // For tests: a slow window resolver. Each call waits until the test opens
 // it, then resolves as the desktop does; it records whether a call ran on
-// the UI thread.
+// the UI thread, and such a call does not wait, as nothing could open it.
 class HeldResolver {
 public:
     RunningApplication resolve(const DesktopAppResolver::WindowHints &hints)
     {
-        {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            std::lock_guard lock(mutex_);
+            onUIThread_ = true;
+        } else {
             std::unique_lock lock(mutex_);
-            if (QThread::currentThread() == QCoreApplication::instance()->thread())
-                onUIThread_ = true;
             ++held_;
             wake_.wait(lock, [this] { return open_; });
             --held_;

@@ -32,6 +32,9 @@ void ClipboardMonitor::start()
             [this](const RunningApplication &app) { recentApps_.append(app); });
     connect(&activeApps_, &ActiveApplicationSource::passedThrough, this,
             [this](const RunningApplication &app) { recentApps_.append(app); });
+    // The app in front at the start, when it was not known yet.
+    connect(&activeApps_, &ActiveApplicationSource::frontmostFound, this,
+            [this](const RunningApplication &app) { recentApps_.append(app); });
     connect(&activeApps_, &ActiveApplicationSource::resolved, this, [this] {
         if (waitingForApp_)
             tick();

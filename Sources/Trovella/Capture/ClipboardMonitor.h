@@ -22,8 +22,8 @@ public:
     ClipboardMonitor(Pasteboard &pasteboard, LibraryStore &library, CaptureSettings &settings,
                      ActiveApplicationSource &apps, QObject *parent = nullptr);
 
-    // Records the frontmost application, follows activations and starts the
-    // 0.3-second poll. Called once.
+    // Records the frontmost application (once it is known), follows
+    // activations and starts the 0.3-second poll. Called once.
     void start();
 
     // The change count of our own latest clipboard write.

@@ -36,6 +36,12 @@ SnipService::SnipService(LibraryStore &library, std::unique_ptr<ScreenCapture> c
         ownApps_ = ActiveApplicationSource::create();
         apps_ = ownApps_.get();
     }
+    connect(apps_, &ActiveApplicationSource::frontmostFound, this, [this](const RunningApplication &app) {
+        if (!sourcePending_)
+            return;
+        sourcePending_ = false;
+        pickerSource_ = app;
+    });
     if (capture)
         useCapture(std::move(capture));
 }
@@ -100,6 +106,8 @@ void SnipService::snip()
     if (running_)
         return;
     pickerSource_ = apps_->frontmost();
+    // Not known yet: taken when it is found, if this snip still runs then.
+    sourcePending_ = !pickerSource_ && apps_->resolving();
     startedInFront_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     clipboardBefore_ = pasteboard_.changeCount();
     // The portal may have come or gone since the last snip.
@@ -136,6 +144,7 @@ void SnipService::close()
 {
     restoreOwnWindow();
     pickerSource_.reset();
+    sourcePending_ = false;
     setRunning(false);
 }
 
@@ -241,6 +250,7 @@ void SnipService::finishWith(const QByteArray &data, const QByteArray &png)
         pendingFile_.clear();
     }
     pickerSource_.reset();
+    sourcePending_ = false;
     setRunning(false);
 }
 

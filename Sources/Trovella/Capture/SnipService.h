@@ -95,6 +95,8 @@ private:
     Pasteboard &pasteboard_;
 
     std::optional<RunningApplication> pickerSource_;
+    // The running snip began before its source app was known.
+    bool sourcePending_ = false;
     bool running_ = false;
     bool startedInFront_ = false;
     qint64 clipboardBefore_ = 0;

@@ -14,7 +14,9 @@ class ActiveApplicationSource : public QObject {
 public:
     using QObject::QObject;
 
-    // The application whose window is active now, if any.
+    // The application whose window is active now, if any and if it is known
+    // already; never looked up on the caller's thread. A window not matched
+    // yet is looked up on the side and frontmostFound() brings its app.
     virtual std::optional<RunningApplication> frontmost() = 0;
 
     // Whether the active window changed and its application is not known
@@ -34,6 +36,9 @@ signals:
     // Every application being looked up is known now; any activation among
     // them was announced first.
     void resolved();
+    // The application of the window active at the latest frontmost() call
+    // that could not name it; that window may have been left since.
+    void frontmostFound(const RunningApplication &app);
 };
 
 // For sessions that cannot tell which application is in front.

@@ -69,7 +69,7 @@ X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint
     QCoreApplication::instance()->installNativeEventFilter(this);
     resolving_.setMaxThreadCount(1);
     // The first match reads every desktop entry: off the UI thread as well.
-    resolveActive(false);
+    resolveActive(activeWindow(), false);
 }
 
 X11ActiveApplicationSource::~X11ActiveApplicationSource()
@@ -149,7 +149,14 @@ std::optional<RunningApplication> X11ActiveApplicationSource::frontmost()
             return RunningApplication{};
         return std::nullopt;
     }
-    return applicationOf(*w);
+    if (w == lastWindow_)
+        return last_;
+    // Not matched yet: matching may scan every desktop entry, so it runs on
+    // the resolving thread and frontmostFound() brings the result.
+    if (inFlight_ != w)
+        resolveActive(w, false);
+    asked_ = requested_;
+    return std::nullopt;
 }
 
 bool X11ActiveApplicationSource::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -162,42 +169,52 @@ bool X11ActiveApplicationSource::nativeEventFilter(const QByteArray &eventType, 
     auto *pe = reinterpret_cast<xcb_property_notify_event_t *>(ev);
     if (pe->window != root_ || pe->atom != netActiveWindow_)
         return false;
-    resolveActive(true);
+    resolveActive(activeWindow(), true);
     return false;  // Qt and others may want the event too
 }
 
-void X11ActiveApplicationSource::resolveActive(bool announceIt)
+void X11ActiveApplicationSource::resolveActive(std::optional<uint32_t> window, bool announceIt)
 {
     // The window's properties are read here; matching them to a desktop
     // entry may scan every entry on disk, so it runs on the resolving thread.
     const quint64 request = ++requested_;
-    const auto w = activeWindow();
-    if (!w) {
+    if (!window) {
+        inFlight_.reset();
+        lastWindow_.reset();
         if (announceIt)
             announce(waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt);
         else
             last_ = waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt;
         return;
     }
+    inFlight_ = window;
     QPointer<X11ActiveApplicationSource> self(this);
     ++pending_;
-    resolving_.start([self, announceIt, request, resolve = resolve_, hints = hintsOf(*w)] {
+    resolving_.start([self, announceIt, request, window = *window, resolve = resolve_, hints = hintsOf(*window)] {
         const RunningApplication app = resolve(hints);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, announceIt, request, app] {
+            [self, announceIt, request, window, app] {
                 if (!self)
                     return;
                 --self->pending_;
+                if (request == self->asked_) {
+                    emit self->frontmostFound(app);
+                    if (!self)
+                        return;
+                }
                 if (request != self->requested_) {
                     // Its window was active for a moment: a copy made there
                     // still has to be refused when the app is excluded.
                     if (announceIt)
                         emit self->passedThrough(app);
-                } else if (announceIt) {
-                    self->announce(app);
                 } else {
-                    self->last_ = app;
+                    self->inFlight_.reset();
+                    self->lastWindow_ = window;
+                    if (announceIt)
+                        self->announce(app);
+                    else
+                        self->last_ = app;
                 }
                 if (self && self->pending_ == 0)
                     emit self->resolved();

@@ -39,10 +39,11 @@ private:
     QByteArray property(uint32_t window, uint32_t prop, uint32_t type);
     DesktopAppResolver::WindowHints hintsOf(uint32_t window);
     void announce(const std::optional<RunningApplication> &app);
-    // Matches the active window to its application; announces it, or only
-    // records it as the current one (at start). A match that arrives after
-    // the active window changed again is only reported as passed through.
-    void resolveActive(bool announceIt);
+    // Matches the window to its application; announces it, or only records
+    // it as the current one (at start and for frontmost()). A match that
+    // arrives after the active window changed again is only reported as
+    // passed through.
+    void resolveActive(std::optional<uint32_t> window, bool announceIt);
 
     xcb_connection_t *conn_;
     uint32_t root_;
@@ -55,11 +56,17 @@ private:
     // Wayland window is active, an application we cannot name.
     bool waylandDesktop_;
     std::optional<RunningApplication> last_;
+    // The window last_ was matched for; none when no window was active.
+    std::optional<uint32_t> lastWindow_;
+    // The window of the newest match while it runs.
+    std::optional<uint32_t> inFlight_;
     Resolve resolve_;
     // Numbers the matches asked for; only the newest one is used.
     quint64 requested_ = 0;
     // Matches started and not yet back on this thread.
     int pending_ = 0;
+    // The match the latest frontmost() call could not wait for.
+    quint64 asked_ = 0;
     // Resolving may read every desktop entry: one thread, so activations
     // are announced in the order they happened.
     QThreadPool resolving_;
