@@ -134,11 +134,6 @@ DesktopAppResolver::WindowHints X11ActiveApplicationSource::hintsOf(uint32_t win
     return hints;
 }
 
-RunningApplication X11ActiveApplicationSource::applicationOf(uint32_t window)
-{
-    return resolve_(hintsOf(window));
-}
-
 std::optional<RunningApplication> X11ActiveApplicationSource::frontmost()
 {
     const auto w = activeWindow();

@@ -28,9 +28,6 @@ public:
     bool resolving() const override { return pending_ > 0; }
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-    // Resolves any client window (also used by tests).
-    RunningApplication applicationOf(uint32_t window);
-
 private:
     X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop, Resolve resolve,
                                QObject *parent);
