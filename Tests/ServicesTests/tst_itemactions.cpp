@@ -28,6 +28,7 @@ private slots:
     void previewName_data();
     void previewName();
     void previewFiles();
+    void unwritablePreviewIsNone();
     void clearingPreviewsNeverFollowsLinks();
 };
 
@@ -380,6 +381,18 @@ void ItemActionsTest::previewFiles()
     f.store->previewURL(f.store->items().first());
     f.makeStore();
     QVERIFY(!QFileInfo::exists(LibraryStore::previewDirectory()));
+}
+
+void ItemActionsTest::unwritablePreviewIsNone()
+{
+    StoreFixture f;
+    f.ingest(ClipContent::text("no room"));
+    QDir(LibraryStore::previewDirectory()).removeRecursively();
+    QFile blocker(LibraryStore::previewDirectory());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!f.store->previewURL(f.store->items().first()));
+    QVERIFY(blocker.remove());
 }
 
 void ItemActionsTest::clearingPreviewsNeverFollowsLinks()

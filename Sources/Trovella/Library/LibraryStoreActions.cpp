@@ -126,14 +126,13 @@ std::optional<QUrl> LibraryStore::previewURL(const Item &item)
         return std::nullopt;
     const QString folder = previewDirectory() + QLatin1Char('/') + item.id;
     removeTree(folder);
-    makePrivateFolder(previewDirectory());
-    makePrivateFolder(folder);
+    if (!makePrivateFolder(previewDirectory()) || !makePrivateFolder(folder))
+        return std::nullopt;
     const QString path = folder + QLatin1Char('/') + previewName(item.title);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(item.text.toUtf8());
-        file.commit();
-    }
+    // No file, no preview: the caller shows the text in the inspector.
+    if (!file.open(QIODevice::WriteOnly) || file.write(item.text.toUtf8()) < 0 || !file.commit())
+        return std::nullopt;
     return QUrl::fromLocalFile(path);
 }
 
