@@ -56,6 +56,28 @@ void xclipCopy(const QString &text)
                                              text});
 }
 
+// The root window names no window as the active one.
+bool clearActiveWindow()
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
+                                         QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
+                                         QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                         QStringLiteral("0")});
+}
+
+bool activate(const QWidget &window)
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
+}
+
+// A source whose window matches wait for `held` to open.
+std::unique_ptr<X11ActiveApplicationSource> heldSource(HeldResolver &held)
+{
+    return X11ActiveApplicationSource::create(
+        nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+}
+
 // The notice the X server sends when the active window changes.
 xcb_property_notify_event_t activeWindowNotice()
 {
@@ -243,8 +265,7 @@ private slots:
         ours.setWindowTitle(QStringLiteral("ours"));
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
-        QVERIFY(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        QVERIFY(activate(ours));
         QTRY_VERIFY(!seen.isEmpty());
         QCOMPARE(seen.last().pid, QCoreApplication::applicationPid());
         activateTester();
@@ -273,10 +294,7 @@ private slots:
         QList<RunningApplication> seen;
         connect(source.get(), &ActiveApplicationSource::activated, this,
                 [&](const RunningApplication &a) { seen << a; });
-        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
-                                              QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
-                                              QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
-                                              QStringLiteral("0")}));
+        QVERIFY(clearActiveWindow());
         if (waylandDesktop) {
             QTRY_VERIFY(!seen.isEmpty());
             QCOMPARE(seen.last(), RunningApplication{});
@@ -290,8 +308,7 @@ private slots:
         QWidget ours;
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
-        QVERIFY(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        QVERIFY(activate(ours));
         activateTester();
     }
 
@@ -315,13 +332,9 @@ private slots:
         // The window manager's active window is the tester, but no window is
         // active when the source starts, so it starts knowing none.
         activateTester();
-        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
-                                              QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
-                                              QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
-                                              QStringLiteral("0")}));
+        QVERIFY(clearActiveWindow());
         HeldResolver held;
-        auto source = X11ActiveApplicationSource::create(
-            nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+        auto source = heldSource(held);
         QVERIFY(source);
         const auto opened = qScopeGuard([&] { held.open(); });
         QStringList seen;
@@ -426,20 +439,15 @@ private slots:
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
         activateTester();
-        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
-                                              QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32c"),
-                                              QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
-                                              QStringLiteral("0")}));
+        QVERIFY(clearActiveWindow());
         HeldResolver held;
-        auto source = X11ActiveApplicationSource::create(
-            nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+        auto source = heldSource(held);
         QVERIFY(source);
         const auto opened = qScopeGuard([&] { held.open(); });
         QList<RunningApplication> found;
         connect(source.get(), &ActiveApplicationSource::frontmostFound, this,
                 [&](const RunningApplication &a) { found << a; });
-        QVERIFY(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())}));
+        QVERIFY(activate(ours));
         QVERIFY(becameActive(uint32_t(ours.winId())));
 
         QVERIFY(!source->frontmost());
@@ -474,8 +482,7 @@ private slots:
         // Notices of earlier switches are handled before the source exists.
         QTest::qWait(100);
         HeldResolver held;
-        auto source = X11ActiveApplicationSource::create(
-            nullptr, [&held](const DesktopAppResolver::WindowHints &hints) { return held.resolve(hints); });
+        auto source = heldSource(held);
         QVERIFY(source);
         const auto opened = qScopeGuard([&] { held.open(); });
         TestLibrary lib;
