@@ -54,6 +54,17 @@ QList<pid_t> processesFor(const QByteArray &marker)
     return pids;
 }
 
+// The app's environment for a library, runtime and config folder under root.
+QProcessEnvironment appEnvironment(const QTemporaryDir &root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TROVELLA_HOME"), root.filePath(QStringLiteral("library")));
+    env.insert(QStringLiteral("TROVELLA_DEFAULTS_SUITE"), QStringLiteral("share-desktop-test"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    return env;
+}
+
 } // namespace
 
 class ShareDesktopTest : public QObject {
@@ -97,11 +108,7 @@ void ShareDesktopTest::sharesReachTheRunningApp()
     QVERIFY(QDir().mkpath(runtime));
     QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TROVELLA_HOME"), library);
-    env.insert(QStringLiteral("TROVELLA_DEFAULTS_SUITE"), QStringLiteral("share-desktop-test"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    const QProcessEnvironment env = appEnvironment(root);
     const QByteArray marker = "TROVELLA_HOME=" + QFile::encodeName(library);
 
     // What a run killed before it took a share leaves behind.
@@ -172,11 +179,7 @@ void ShareDesktopTest::stoppedAppMakesTheShareFail()
     const QString runtime = root.filePath(QStringLiteral("runtime"));
     QVERIFY(QDir().mkpath(runtime));
     QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TROVELLA_HOME"), library);
-    env.insert(QStringLiteral("TROVELLA_DEFAULTS_SUITE"), QStringLiteral("share-desktop-test"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    const QProcessEnvironment env = appEnvironment(root);
     const QByteArray marker = "TROVELLA_HOME=" + QFile::encodeName(library);
 
     QProcess running;
