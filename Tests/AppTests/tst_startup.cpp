@@ -16,6 +16,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// The step, noting its name in log as it runs.
+std::function<void()> recorded(QStringList &log, const char *name, std::function<void()> step)
+{
+    return [&log, name, step = std::move(step)] {
+        log << QString::fromLatin1(name);
+        step();
+    };
+}
+
+} // namespace
+
 class StartupTest : public QObject {
     Q_OBJECT
 
@@ -54,23 +67,17 @@ void StartupTest::servicesStartInOrder()
     // Each live step, recorded as it runs, with what the steps before it left.
     QStringList log;
     const TrovellaApp::StartSteps live = TrovellaApp::liveSteps(services);
-    auto record = [&log](const char *name, std::function<void()> step) {
-        return [&log, name, step] {
-            log << QString::fromLatin1(name);
-            step();
-        };
-    };
     TrovellaApp::StartSteps steps;
-    steps.applyTheme = record("theme", live.applyTheme);
-    steps.refreshAgentLink = record("agent link", live.refreshAgentLink);
-    steps.startClipboard = record("clipboard", live.startClipboard);
-    steps.resumeRecognition = record("recognition", live.resumeRecognition);
-    steps.recoverLeftovers = record("leftovers", live.recoverLeftovers);
-    steps.startConnectors = record("connectors", live.startConnectors);
-    steps.registerShortcuts = record("shortcuts", live.registerShortcuts);
-    steps.followShortcuts = record("follow shortcuts", live.followShortcuts);
-    steps.requestWelcome = record("welcome", live.requestWelcome);
-    steps.runSnapshot = record("snapshot", [&services, step = live.runSnapshot] {
+    steps.applyTheme = recorded(log, "theme", live.applyTheme);
+    steps.refreshAgentLink = recorded(log, "agent link", live.refreshAgentLink);
+    steps.startClipboard = recorded(log, "clipboard", live.startClipboard);
+    steps.resumeRecognition = recorded(log, "recognition", live.resumeRecognition);
+    steps.recoverLeftovers = recorded(log, "leftovers", live.recoverLeftovers);
+    steps.startConnectors = recorded(log, "connectors", live.startConnectors);
+    steps.registerShortcuts = recorded(log, "shortcuts", live.registerShortcuts);
+    steps.followShortcuts = recorded(log, "follow shortcuts", live.followShortcuts);
+    steps.requestWelcome = recorded(log, "welcome", live.requestWelcome);
+    steps.runSnapshot = recorded(log, "snapshot", [&services, step = live.runSnapshot] {
         // Last: everything else is in place.
         QVERIFY(services.library->showWelcome());
         QVERIFY(HotKeyCenter::shared().shortcut(2));
@@ -207,17 +214,11 @@ void StartupTest::servicesStopInOrderAtQuit()
     // In this order; stopping twice is harmless.
     QStringList log;
     const TrovellaApp::StopSteps live = TrovellaApp::liveStopSteps(services);
-    auto record = [&log](const char *name, std::function<void()> step) {
-        return [&log, name, step] {
-            log << QString::fromLatin1(name);
-            step();
-        };
-    };
     TrovellaApp::StopSteps steps;
-    steps.stopConnectors = record("connectors", live.stopConnectors);
-    steps.stopAgents = record("agents", live.stopAgents);
-    steps.stopSnips = record("snips", live.stopSnips);
-    steps.stopLibrary = record("library", live.stopLibrary);
+    steps.stopConnectors = recorded(log, "connectors", live.stopConnectors);
+    steps.stopAgents = recorded(log, "agents", live.stopAgents);
+    steps.stopSnips = recorded(log, "snips", live.stopSnips);
+    steps.stopLibrary = recorded(log, "library", live.stopLibrary);
     TrovellaApp::stop(steps);
     QCOMPARE(log, (QStringList{"connectors", "agents", "snips", "library"}));
 }
