@@ -143,12 +143,26 @@ void BM_Ingest(benchmark::State &state, const std::string &name)
     ingestSeconds[name] = total / double(state.iterations());
 }
 
-void BM_DecodeAndThumbnail(benchmark::State &state, const std::string &name)
+// Times work(bytes) on a fresh variant of the sample each iteration;
+// returns the mean seconds.
+template <typename Work>
+double timedOnVariants(benchmark::State &state, const std::string &name, Work work)
 {
     double total = 0;
     for (auto _ : state) {
         const QByteArray bytes = variant(sample(name), ++counter);
         const auto t0 = std::chrono::steady_clock::now();
+        work(bytes);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    return total / double(state.iterations());
+}
+
+void BM_DecodeAndThumbnail(benchmark::State &state, const std::string &name)
+{
+    decodeSeconds[name] = timedOnVariants(state, name, [](const QByteArray &bytes) {
         QBuffer input;
         input.setData(bytes);
         QImageReader reader(&input);
@@ -159,29 +173,18 @@ void BM_DecodeAndThumbnail(benchmark::State &state, const std::string &name)
         output.open(QIODevice::WriteOnly);
         thumb.save(&output, "JPEG", 82);
         benchmark::DoNotOptimize(jpeg.data());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    decodeSeconds[name] = total / double(state.iterations());
+    });
 }
 
 // The decode alone, the floor of any ingest of the bytes.
 void BM_Decode(benchmark::State &state, const std::string &name)
 {
-    double total = 0;
-    for (auto _ : state) {
-        const QByteArray bytes = variant(sample(name), ++counter);
-        const auto t0 = std::chrono::steady_clock::now();
+    decodeOnlySeconds[name] = timedOnVariants(state, name, [](const QByteArray &bytes) {
         QBuffer input;
         input.setData(bytes);
         QImageReader reader(&input);
         benchmark::DoNotOptimize(reader.read().constBits());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    decodeOnlySeconds[name] = total / double(state.iterations());
+    });
 }
 
 // The stored PNG made from the bytes (decode and encode); its size is reported.
