@@ -14,6 +14,18 @@
 
 namespace {
 constexpr QChar breakMark(0x200B);
+
+// Wraps at word boundaries or anywhere. A plain layout runs "\n" into the line; a line separator breaks it.
+void setUp(QTextLayout &layout, const QString &text, const QFont &font)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(laid);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+}
 }
 
 QColor toneColor(Tone tone, const Look &look)
@@ -96,13 +108,8 @@ QString ToneLabel::clamp(const QString &input, const QFont &font, int width, int
         return input;
     QString text = input;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // A plain layout runs "\n" into the line; a line separator breaks it.
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    QTextLayout layout;
+    setUp(layout, text, font);
     layout.beginLayout();
     int count = 0;
     qsizetype lastStart = 0;
@@ -131,12 +138,9 @@ QString ToneLabel::breakAnywhere(const QString &text, const QFont &font, int wid
 {
     if (width <= 0 || text.isEmpty())
         return text;
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    QTextLayout layout;
+    setUp(layout, text, font);
+    const QString laid = layout.text();
     QList<qsizetype> breaks;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
