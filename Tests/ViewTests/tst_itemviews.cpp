@@ -7,6 +7,7 @@
 #include "ItemListModel.h"
 #include "ItemTable.h"
 #include "ThumbnailCache.h"
+#include "ThumbnailView.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
 #include <QPushButton>
@@ -496,6 +498,54 @@ private slots:
 
     // Picture loads of cells scrolled away before they decode are dropped;
     // the cells in view load, and the dropped ones load when seen again.
+    // Cards and rows hold their pictures at the size they draw them, the
+    // thumbnail view (inspector, previews) at the thumbnail file's.
+    void thumbnailsAreDecodedAtTheirDrawnSize_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<int>("largest");
+        // A medium card's preview is about 205 x 152 points; a row's 44 x 33.
+        QTest::newRow("grid") << false << 320;
+        QTest::newRow("table") << true << 64;
+    }
+    void thumbnailsAreDecodedAtTheirDrawnSize()
+    {
+        QFETCH(bool, table);
+        QFETCH(int, largest);
+        SettingsFixture s;
+        StoreFixture f;
+        QImage picture(720, 450, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        Item item = fixtureItem(ItemKind::image, QStringLiteral("picture"), 9'000'000);
+        item.width = 1440;
+        item.height = 900;
+        f.db->insert(item);
+        QVERIFY(picture.save(*item.thumbPath(), "JPEG"));
+        f.reload();
+        std::unique_ptr<ItemCollectionView> view;
+        if (table)
+            view = std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
+        else
+            view = std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
+                                              ItemCollectionView::Action());
+        view->resize(1000, 500);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(ThumbnailCache::shared().cached(item.id));
+        const QImage held = *ThumbnailCache::shared().cached(item.id);
+        QVERIFY2(held.width() <= largest, qPrintable(QString::number(held.width())));
+        // Still enough to draw the cell sharply.
+        QVERIFY(held.height() >= (table ? 33 : 152));
+
+        ThumbnailView inspector(item, ContentMode::fit);
+        QSignalSpy loaded(&inspector, &ThumbnailView::loaded);
+        // What the cache holds shows at once, until the file's own size arrives.
+        QCOMPARE(inspector.image(), held);
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(inspector.image().size(), QSize(720, 450));
+        ThumbnailCache::shared().remove(item.id);
+    }
+
     void scrolledAwayThumbnailsAreNotDecoded_data()
     {
         QTest::addColumn<bool>("table");

@@ -4,6 +4,7 @@
 #include "ItemDisplay.h"
 #include "ItemListModel.h"
 #include "LibraryStore.h"
+#include "ThumbnailCache.h"
 #include "Timestamp.h"
 
 #include <QDateTime>
@@ -104,7 +105,10 @@ void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool se
     state.previewHeight = cardMetrics(settings_ ? settings_->cardSize() : CardSize::medium).previewHeight;
     state.crop = settings_ ? settings_->cropThumbnails() : true;
     const Look look = Look::of(this);
-    const QImage thumbnail = model().thumbnail(item);
+    const qreal ratio = painter.device()->devicePixelRatio();
+    // Decoded at the size the card draws it.
+    const QImage thumbnail = model().thumbnail(
+        item, ThumbnailCache::pixelsFor(item, QSizeF(rect.width(), state.previewHeight) * ratio, state.crop));
     const double now = Timestamp::now();
     const QTransform transform = painter.worldTransform();
     if (hover != 0 || transform.type() > QTransform::TxTranslate) {
@@ -113,7 +117,6 @@ void ItemGrid::paintCell(QPainter &painter, int row, const QRectF &rect, bool se
         return;
     }
     // The card's place within a device pixel shapes its smoothed edges.
-    const qreal ratio = painter.device()->devicePixelRatio();
     const QPointF device = transform.map(rect.topLeft()) * ratio;
     const QPointF offset = (device - QPointF(std::floor(device.x()), std::floor(device.y()))) / ratio;
     DrawnCard key{item,  selected,          state.previewHeight, state.crop, look.scheme,

@@ -66,14 +66,17 @@ void ItemListModel::reindex()
         rows_.insert(items_.at(row).id, row);
 }
 
-QImage ItemListModel::thumbnail(const Item &item)
+QImage ItemListModel::thumbnail(const Item &item, int pixels)
 {
     if (item.kind != ItemKind::image)
         return {};
-    if (auto cached = ThumbnailCache::shared().cached(item.id))
+    ThumbnailCache &cache = ThumbnailCache::shared();
+    if (auto cached = cache.cached(item.id, pixels))
         return *cached;
+    // Another size of the picture stands in while this one loads.
+    QImage standIn = cache.cached(item.id).value_or(QImage());
     if (loading_.contains(item.id) || failed_.contains(item.id))
-        return {};
+        return standIn;
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     loading_.insert(item.id, cancelled);
     const QString id = item.id;
@@ -91,8 +94,8 @@ QImage ItemListModel::thumbnail(const Item &item)
             emit thumbnailReady(row);
         }
     });
-    watcher->setFuture(ThumbnailCache::shared().image(item, cancelled));
-    return {};
+    watcher->setFuture(cache.image(item, pixels, cancelled));
+    return standIn;
 }
 
 void ItemListModel::cancelThumbnailsOutside(int first, int last)

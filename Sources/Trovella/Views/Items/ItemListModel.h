@@ -32,9 +32,10 @@ public:
     // The row of the item with the id; -1 when it is not listed.
     int rowOf(const QString &id) const;
 
-    // The image item's picture when it is ready; otherwise a null image and,
-    // unless one is under way or failed, a background load.
-    QImage thumbnail(const Item &item);
+    // The image item's picture at `pixels` on its long side (ThumbnailCache::
+    // pixelsFor) when it is ready; otherwise another size held, else a null
+    // image, and, unless one is under way or failed, a background load.
+    QImage thumbnail(const Item &item, int pixels);
     // Cancels the picture loads of rows outside first..last that have not
     // begun to decode (cells scrolled away); they load again when asked.
     void cancelThumbnailsOutside(int first, int last);

@@ -7,6 +7,7 @@
 #include "ItemPreview.h"
 #include "LibraryPalette.h"
 #include "SingleLine.h"
+#include "ThumbnailCache.h"
 #include "TrovellaFont.h"
 #include "IconSet.h"
 
@@ -170,8 +171,10 @@ void ItemTable::paintCell(QPainter &painter, int row, const QRectF &rect, bool s
 {
     const Item &item = model().item(row);
     const Columns c = columns();
+    const qreal ratio = painter.device()->devicePixelRatio();
     ItemRow::paint(painter, rect, item, c, selected, row == hoveredRow(), Look::of(this),
-                   c.shortDate ? QImage() : model().thumbnail(item));
+                   c.shortDate ? QImage()
+                               : model().thumbnail(item, ThumbnailCache::pixelsFor(item, thumbnailSize * ratio, true)));
 }
 
 QColor ItemRow::background(bool selected, bool hovering, const Look &look)

@@ -15,6 +15,7 @@
 #include "QuickSearchModel.h"
 #include "RoundedFrame.h"
 #include "SingleLine.h"
+#include "ThumbnailCache.h"
 #include "Timestamp.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
@@ -72,7 +73,9 @@ public:
         clip.addRoundedRect(preview, 7, 7);
         painter->save();
         painter->setClipPath(clip);
-        ItemPreview::paint(*painter, preview, item, true, true, look, items_.thumbnail(item));
+        const qreal ratio = painter->device()->devicePixelRatio();
+        ItemPreview::paint(*painter, preview, item, true, true, look,
+                           items_.thumbnail(item, ThumbnailCache::pixelsFor(item, preview.size() * ratio, true)));
         painter->restore();
 
         const QFont ageFont = TrovellaFont::system(TrovellaFont::caption);
