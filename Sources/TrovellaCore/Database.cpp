@@ -162,6 +162,14 @@ void Database::interrupt()
     sqlite3_interrupt(db);
 }
 
+void Database::tuneForReads()
+{
+    // 32 MiB of page cache at most. The mapping (SQLite caps it at its
+    // compiled-in limit) costs address space; its pages are the kernel's
+    // file cache, read without a copy or a system call.
+    exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=4294967296;"));
+}
+
 void Database::limitTime(std::chrono::milliseconds limit)
 {
     std::lock_guard guard(lock);

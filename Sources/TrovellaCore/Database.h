@@ -72,6 +72,10 @@ public:
     // Makes the statement running on this connection, from any thread, stop
     // with an error; a no-op while none runs.
     void interrupt();
+    // Sets a connection that only reads up for large result sets:
+    // temporary tables and sorts in memory, a larger page cache, the file
+    // read through a memory mapping.
+    void tuneForReads();
     // From now on, a statement still running `limit` after this call is
     // stopped (SQLite's "interrupted" error). For callers that answer
     // someone who should not wait on a runaway query.
@@ -109,6 +113,11 @@ public:
     QList<SearchHit> hits(ItemFilter filter, const QString &search, int limit);
     // The same query without excerpts.
     QList<Item> items(ItemFilter filter, const QString &search, int limit);
+    // The same items with what a list of them draws: no recognised text or
+    // description, a text item's text cut after listedTextLength characters,
+    // each marked not complete (item() reads the rest).
+    QList<Item> listing(ItemFilter filter, const QString &search, int limit);
+    static constexpr int listedTextLength = 2048;
 
     // Connections, oldest first.
     QList<Connection> connections();
@@ -125,8 +134,9 @@ public:
 
 private:
     struct Statement;
+    enum class Rows { hits, items, listing };
     template <class Row>
-    void query(ItemFilter filter, const QString &search, int limit, bool excerpts, Row row);
+    void query(ItemFilter filter, const QString &search, int limit, Rows rows, Row row);
     std::optional<int> userVersion();
     void checkLibraryFile(const QString &path);
     void migrate();

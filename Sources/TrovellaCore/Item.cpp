@@ -192,5 +192,5 @@ size_t qHash(const Item &item, size_t seed) noexcept
                       item.text, item.assetName.has_value(), opt(item.assetName), item.width, item.height,
                       item.sourceApp.has_value(), opt(item.sourceApp), item.sourceBundleID.has_value(),
                       opt(item.sourceBundleID), item.hash, item.note, item.ocrText, item.aiDescription,
-                      item.favorite, item.ocrDone);
+                      item.favorite, item.ocrDone, item.complete);
 }

@@ -59,6 +59,9 @@ struct Item {
     QString aiDescription;
     bool favorite = false;
     bool ocrDone = false;
+    // False for a row of a listing, which leaves out what lists do not draw
+    // (Database::listing); Database::item reads the whole item.
+    bool complete = true;
 
     // "k" followed by 9 characters of "23456789abcdefghjkmnpqrstuvwxyz".
     static QString newID();

@@ -8,6 +8,7 @@
 #include "CaptureStack.h"
 #include "FocusRing.h"
 #include "IconButton.h"
+#include "InspectorView.h"
 #include "ItemDisplay.h"
 #include "ItemGrid.h"
 #include "ItemTable.h"
@@ -84,6 +85,7 @@ private slots:
     void storedViewModeChoosesTheList_data();
     void storedViewModeChoosesTheList();
     void inspectorWaitsForItems();
+    void inspectorShowsTheWholeItem();
     void firstRunFollowsTheSnipShortcut();
     void firstRunIllustrationIsHidden();
 
@@ -469,6 +471,40 @@ void LibraryWindowTest::inspectorWaitsForItems()
     QCOMPARE(view.shownEmptyState(), LibraryView::EmptyState::filter);
     QVERIFY(!view.inspectorShown());
     QVERIFY(view.showInspector());
+}
+
+void LibraryWindowTest::inspectorShowsTheWholeItem()
+{
+    const QString text = QStringLiteral("many words ").repeated(500);
+    fixture->ingest(ClipContent::text(text));
+    fixture->ingest(ClipContent::image(encodedImage(Qt::red, "PNG")));
+    const Item image = fixture->store->items().first();
+    // Once recognition has stored its own (empty) result.
+    QTRY_VERIFY(fixture->db->item(image.id)->ocrDone);
+    fixture->db->setOCR(image.id, QStringLiteral("Invoice 42"));
+    fixture->db->run(QStringLiteral("UPDATE items SET description='a red square' WHERE id=?"), {image.id});
+    fixture->reload();
+    LibraryView view(*fixture->store, *settings);
+    view.setShowInspector(true);
+    auto inspector = [&] { return view.findChild<InspectorView *>(); };
+    auto shownID = [&] { return inspector() ? inspector()->item().id : QString(); };
+
+    // The listing leaves out what only the inspector shows; it reads it.
+    fixture->store->setSelectedID(image.id);
+    QTRY_COMPARE(shownID(), image.id);
+    QCOMPARE(inspector()->item().ocrText, QStringLiteral("Invoice 42"));
+    QCOMPARE(inspector()->item().aiDescription, QStringLiteral("a red square"));
+    // Later copies of the item from the listing do not take it away.
+    fixture->store->toggleFavorite(fixture->store->items().first());
+    QVERIFY(waitForListing(*fixture->store));
+    QTRY_VERIFY(inspector()->item().favorite);
+    QCOMPARE(inspector()->item().ocrText, QStringLiteral("Invoice 42"));
+
+    const Item listed = fixture->store->items().at(1);
+    QVERIFY(listed.text.size() < text.size());
+    fixture->store->setSelectedID(listed.id);
+    QTRY_COMPARE(shownID(), listed.id);
+    QCOMPARE(inspector()->item().text, text);
 }
 
 void LibraryWindowTest::firstRunIllustrationIsHidden()

@@ -13,6 +13,22 @@ class SearchTest : public QObject {
             result << hit.item.id;
         return result;
     }
+    QStringList ids(const QList<Item> &items)
+    {
+        QStringList result;
+        for (const Item &item : items)
+            result << item.id;
+        return result;
+    }
+    // The ids of the hits, once items() and listing(), which rank by a
+    // statement of their own, have given the same order.
+    QStringList rankedIDs(Database &db, ItemFilter filter, const QString &search, int limit)
+    {
+        const QStringList hits = ids(db.hits(filter, search, limit));
+        if (ids(db.items(filter, search, limit)) != hits || ids(db.listing(filter, search, limit)) != hits)
+            return {QStringLiteral("items() or listing() ranked differently")};
+        return hits;
+    }
 
 private slots:
     void make_data()
@@ -129,7 +145,7 @@ private slots:
         const Item weak = withWordIn(worse, 200);
         QVERIFY(library.db->insert(weak));
         QVERIFY(library.db->insert(good));
-        QCOMPARE(ids(library.db->hits(ItemFilter::all, QStringLiteral("walrus"), 10)), (QStringList{good.id, weak.id}));
+        QCOMPARE(rankedIDs(*library.db, ItemFilter::all, QStringLiteral("walrus"), 10), (QStringList{good.id, weak.id}));
     }
 
     void equalScoresGoNewestFirst()
@@ -140,7 +156,8 @@ private slots:
         newer.hash = Hashing::sha256(QStringLiteral("other"));
         QVERIFY(library.db->insert(older));
         QVERIFY(library.db->insert(newer));
-        QCOMPARE(ids(library.db->hits(ItemFilter::all, QStringLiteral("same"), 10)), (QStringList{newer.id, older.id}));
+        QCOMPARE(rankedIDs(*library.db, ItemFilter::all, QStringLiteral("same"), 10), (QStringList{newer.id, older.id}));
+        QCOMPARE(rankedIDs(*library.db, ItemFilter::all, QStringLiteral("same"), 1), QStringList{newer.id});
     }
 
     void excerptMarksMatches()
@@ -188,8 +205,57 @@ private slots:
         // Text that holds no searchable word finds nothing rather than everything.
         QVERIFY(db.hits(ItemFilter::all, QStringLiteral("\"\""), 10).isEmpty());
         // A filter also narrows a search.
-        QCOMPARE(ids(db.hits(ItemFilter::favorites, QStringLiteral("tie"), 10)), QStringList{tieSecond.id});
+        QCOMPARE(rankedIDs(db, ItemFilter::favorites, QStringLiteral("tie"), 10), QStringList{tieSecond.id});
+        QCOMPARE(rankedIDs(db, ItemFilter::links, QStringLiteral("example"), 10), QStringList{link.id});
         QCOMPARE(db.hits(ItemFilter::all, QStringLiteral("tie"), 1).size(), 1);
+    }
+
+    // A listing carries what lists draw: everything but the recognised text
+    // and the description, a text item's text cut short; search and order
+    // are the full query's.
+    void listingLeavesOutWhatListsDoNotDraw_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("blank") << QString();
+        QTest::newRow("search") << QStringLiteral("grape");
+    }
+    void listingLeavesOutWhatListsDoNotDraw()
+    {
+        QFETCH(QString, search);
+        TempLibrary library;
+        Database &db = *library.db;
+        Item longText = makeItem(ItemKind::text, QStringLiteral("grape ") + QString(3000, QLatin1Char('x')), 300);
+        longText.note = QStringLiteral("grape note");
+        // Characters outside the first plane take two UTF-16 units: cut by characters.
+        Item wide = makeItem(ItemKind::text, QStringLiteral("grape ") + QString::fromUtf8("\U0001F347").repeated(3000), 250);
+        Item image = makeItem(ItemKind::image, QStringLiteral("picture"), 200, QStringLiteral("grape picture"));
+        image.ocrText = QStringLiteral("grape text in the image");
+        image.aiDescription = QStringLiteral("a grape");
+        image.ocrDone = true;
+        const Item link = makeItem(ItemKind::link, QStringLiteral("https://grape.example/") + QString(3000, QLatin1Char('p')), 100);
+        for (const Item &item : {longText, wide, image, link})
+            QVERIFY(db.insert(item));
+
+        const QList<Item> full = db.items(ItemFilter::all, search, 10);
+        const QList<Item> listed = db.listing(ItemFilter::all, search, 10);
+        QCOMPARE(ids(listed), ids(full));
+        QCOMPARE(listed.size(), 4);
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            Item expected = full.at(i);
+            QVERIFY(expected.complete);
+            expected.complete = false;
+            expected.ocrText.clear();
+            expected.aiDescription.clear();
+            if (expected.kind == ItemKind::text) {
+                const QList<uint> characters = expected.text.toUcs4();
+                expected.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
+                                                  Database::listedTextLength);
+            }
+            QCOMPARE(listed.at(i), expected);
+        }
+        // The whole item is one read away.
+        QCOMPARE(db.item(longText.id)->text, longText.text);
+        QCOMPARE(db.item(image.id)->ocrText, image.ocrText);
     }
 };
 

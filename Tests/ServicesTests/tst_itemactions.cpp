@@ -12,6 +12,7 @@ private slots:
     void copyFormats_data();
     void copyFormats();
     void copyOfMissingImageBeeps();
+    void actionsUseTheWholeOfAListedItem();
     void open_data();
     void open();
     void openFailureIsShown_data();
@@ -86,6 +87,44 @@ void ItemActionsTest::copyOfMissingImageBeeps()
     QCOMPARE(f.workspace.beeps, 1);
     QCOMPARE(f.ownWrites, 0);
     QCOMPARE(f.pasteboard.text(), QStringLiteral("before"));
+}
+
+void ItemActionsTest::actionsUseTheWholeOfAListedItem()
+{
+    StoreFixture f;
+    const QString text = QStringLiteral("long words ").repeated(1000);
+    f.ingest(ClipContent::text(text));
+    f.ingest(ClipContent::image(encodedImage(Qt::red, "PNG")));
+    const Item image = f.store->items().first();
+    // Once recognition has stored its own (empty) result.
+    QTRY_VERIFY(f.db->item(image.id)->ocrDone);
+    f.db->setOCR(image.id, QStringLiteral("words in the picture"));
+    f.reload();
+    const Item listed = f.store->items().at(1);
+    QVERIFY(!listed.complete);
+    QVERIFY(listed.text.size() < text.size());
+
+    QVERIFY(f.store->copy(listed));
+    QCOMPARE(f.pasteboard.text(), text);
+    QCOMPARE(fileBytes(f.store->previewURL(listed)->toLocalFile()), text.toUtf8());
+    QCOMPARE(f.store->withWholeText(listed).text, text);
+
+    // The inspector's read: the rest of the item, here.
+    QList<Item> read;
+    f.store->readWholeItem(f.store->items().first(), f.store.get(), [&](const Item &whole) { read << whole; });
+    QVERIFY(read.isEmpty());
+    QTRY_COMPARE(read.size(), 1);
+    QCOMPARE(read.first().ocrText, QStringLiteral("words in the picture"));
+    QVERIFY(read.first().complete);
+    // A complete item is handed over at once; a context that is gone gets nothing.
+    f.store->readWholeItem(read.first(), f.store.get(), [&](const Item &whole) { read << whole; });
+    QCOMPARE(read.size(), 2);
+    auto context = std::make_unique<QObject>();
+    f.store->readWholeItem(listed, context.get(), [&](const Item &whole) { read << whole; });
+    context.reset();
+    f.store->readWholeItem(listed, f.store.get(), [&](const Item &whole) { read << whole; });
+    QTRY_COMPARE(read.size(), 3);
+    QCOMPARE(read.last().text, text);
 }
 
 void ItemActionsTest::open_data()

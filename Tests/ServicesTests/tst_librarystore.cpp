@@ -188,8 +188,13 @@ void LibraryStoreTest::imageTitles()
     QCOMPARE(item.height, format == "GIF" ? 1 : 30);
     QVERIFY(!item.ocrDone);
     QVERIFY(QFileInfo::exists(*item.thumbPath()));
-    if (method == int(CaptureMethod::snip))
-        QCOMPARE(f.store->lastSnip(), item);
+    if (method == int(CaptureMethod::snip)) {
+        // The listing leaves out the recognised text and the description, empty here as yet.
+        Item snip = f.store->lastSnip().value();
+        QVERIFY(snip.complete);
+        snip.complete = false;
+        QCOMPARE(snip, item);
+    }
 }
 
 void LibraryStoreTest::selectedSaveClearsFilterAndSearch()

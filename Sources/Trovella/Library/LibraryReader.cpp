@@ -8,8 +8,8 @@
 
 #include <utility>
 
-LibraryReader::LibraryReader(Database &db, const QString &threadName, QObject *parent)
-    : QObject(parent), shared_(db), path_(db.path())
+LibraryReader::LibraryReader(Database &db, const QString &threadName, QObject *parent, Tuning tuning)
+    : QObject(parent), shared_(db), path_(db.path()), tuning_(tuning)
 {
     thread_ = new QThread(this);
     thread_->setObjectName(threadName);
@@ -56,6 +56,14 @@ Database &LibraryReader::openConnection()
             connection = own_.get();
         } catch (const DBError &error) {
             trovellaLog(QStringLiteral("Trovella: reading the library through its writer: ") + error.description());
+        }
+        // Untuned, it still reads correctly.
+        if (own_ && tuning_ == Tuning::listing) {
+            try {
+                own_->tuneForReads();
+            } catch (const DBError &error) {
+                trovellaLog(QStringLiteral("Trovella: tuning the library reader failed: ") + error.description());
+            }
         }
     }
     std::lock_guard guard(runningLock_);

@@ -24,9 +24,14 @@ public:
     // its result on the owner's thread.
     using Job = std::function<std::function<void()>(Database &)>;
 
+    // Listings get a connection tuned for large result sets (more memory
+    // while they run); rows and whole-table counts, an ordinary one.
+    enum class Tuning { listing, none };
+
     // Reads the same file as db; a database without a file is read through
     // db itself. db must outlive the reader.
-    LibraryReader(Database &db, const QString &threadName, QObject *parent = nullptr);
+    LibraryReader(Database &db, const QString &threadName, QObject *parent = nullptr,
+                  Tuning tuning = Tuning::listing);
     ~LibraryReader() override;
 
     // Only the newest of these is published: an older one still waiting is
@@ -52,6 +57,7 @@ private:
 
     Database &shared_;
     QString path_;
+    Tuning tuning_;
     QThread *thread_ = nullptr;
     QObject *context_ = nullptr;
     // Touched on the reader's thread only, after its first job.

@@ -100,7 +100,8 @@ LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform 
       recognizer_(platform.recognizer ? platform.recognizer : TextRecognizer::createDefault())
 {
     reader_ = new LibraryReader(db, QStringLiteral("trovella.listing"), this);
-    counter_ = new LibraryReader(db, QStringLiteral("trovella.counts"), this);
+    counter_ = new LibraryReader(db, QStringLiteral("trovella.counts"), this, LibraryReader::Tuning::none);
+    itemReader_ = new LibraryReader(db, QStringLiteral("trovella.item"), this, LibraryReader::Tuning::none);
 
     work_ = new QThread(this);
     work_->setObjectName(QStringLiteral("trovella.ingest"));
@@ -131,6 +132,7 @@ void LibraryStore::shutdown()
     // Runs what a pending-recognition scan under way found.
     reader_->stop();
     counter_->stop();
+    itemReader_->stop();
     stopped_ = true;
     // Queued behind every capture already handed over, so none is lost.
     QMetaObject::invokeMethod(workContext_, [] { QThread::currentThread()->quit(); },
@@ -209,6 +211,39 @@ std::optional<Item> LibraryStore::selectedItem() const
     return std::nullopt;
 }
 
+Item LibraryStore::withWholeText(const Item &item)
+{
+    // Shorter than the cut in UTF-16 units, so shorter in characters too: whole.
+    if (item.complete || item.kind != ItemKind::text || item.text.size() < Database::listedTextLength)
+        return item;
+    try {
+        if (std::optional<Item> whole = db_.item(item.id))
+            return *whole;
+    } catch (const DBError &) {
+    }
+    return item;
+}
+
+void LibraryStore::readWholeItem(const Item &item, QObject *context, std::function<void(const Item &)> done)
+{
+    if (item.complete) {
+        done(item);
+        return;
+    }
+    QPointer<QObject> receiver(context);
+    itemReader_->queue([receiver, id = item.id, done = std::move(done)](Database &db) -> std::function<void()> {
+        std::optional<Item> whole;
+        try {
+            whole = db.item(id);
+        } catch (const DBError &) {
+        }
+        return [receiver, whole, done] {
+            if (receiver && whole)
+                done(*whole);
+        };
+    });
+}
+
 void LibraryStore::reload()
 {
     relist(true);
@@ -240,7 +275,7 @@ void LibraryStore::relist(bool counts, std::function<void()> then)
         auto listing = std::make_shared<Listing>();
         try {
             // One more than shown, to learn whether there are more.
-            listing->items = db.items(filter, search, listingLimit + 1);
+            listing->items = db.listing(filter, search, listingLimit + 1);
         } catch (const DBError &) {
         }
         listing->more = listing->items.size() > listingLimit;

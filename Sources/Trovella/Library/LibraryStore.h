@@ -84,6 +84,13 @@ public:
 
     // The listed item with the selected id, else the revealed one.
     std::optional<Item> selectedItem() const;
+    // A listed text item whose text may have been cut, with its whole text
+    // (read again by id on this thread); any other item as it is.
+    Item withWholeText(const Item &item);
+    // Reads the whole item on a thread of its own and hands it to `done`
+    // here; at once when `item` is complete. Nothing is handed over when
+    // the item is gone or `context` is.
+    void readWholeItem(const Item &item, QObject *context, std::function<void(const Item &)> done);
 
     // Lists the library again, counts it and drops a selection that is
     // gone. The listing runs on the reader thread and is published here;
@@ -265,6 +272,7 @@ private:
 
     LibraryReader *reader_ = nullptr;
     LibraryReader *counter_ = nullptr;
+    LibraryReader *itemReader_ = nullptr;
     std::optional<ItemCounts> countsWaiting_;
     std::vector<std::function<void()>> afterListing_;
     // Edits made while a listing was under way, applied again to its result.

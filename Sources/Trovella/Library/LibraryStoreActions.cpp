@@ -110,8 +110,9 @@ QString LibraryStore::previewName(const QString &title)
     return name + QStringLiteral(".txt");
 }
 
-std::optional<QUrl> LibraryStore::previewURL(const Item &item)
+std::optional<QUrl> LibraryStore::previewURL(const Item &listed)
 {
+    const Item item = withWholeText(listed);
     switch (item.kind) {
     case ItemKind::image:
         if (const auto asset = item.assetPath())
@@ -136,8 +137,9 @@ std::optional<QUrl> LibraryStore::previewURL(const Item &item)
     return QUrl::fromLocalFile(path);
 }
 
-bool LibraryStore::copy(const Item &item)
+bool LibraryStore::copy(const Item &listed)
 {
+    const Item item = withWholeText(listed);
     auto *data = new QMimeData;
     switch (item.kind) {
     case ItemKind::text:

@@ -277,7 +277,7 @@ void ItemCollectionView::mouseMoveEvent(QMouseEvent *event)
         return;
     const Item item = model_->item(pressedRow_);
     pressedRow_ = -1;
-    QMimeData *data = ItemDisplay::dragData(item);
+    QMimeData *data = ItemDisplay::dragData(library_.withWholeText(item));
     if (!data)
         return;
     auto *drag = new QDrag(this);

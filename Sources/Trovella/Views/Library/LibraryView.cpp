@@ -310,6 +310,21 @@ void LibraryView::rebuildBody()
 void LibraryView::rebuildInspector()
 {
     const std::optional<Item> item = library_.selectedItem();
+    if (!item || item->complete) {
+        fillInspector(item);
+        return;
+    }
+    // A listed item lacks what only the inspector shows: the inspector
+    // follows once the whole item is read, the one shown stays till then.
+    library_.readWholeItem(*item, this, [this](const Item &whole) {
+        const std::optional<Item> selected = library_.selectedItem();
+        if (selected && selected->id == whole.id)
+            fillInspector(whole);
+    });
+}
+
+void LibraryView::fillInspector(const std::optional<Item> &item)
+{
     const QString id = item ? item->id : QString();
     if (id == shownInspectorID_ && (id.isEmpty() || inspector_->count() > 1)) {
         if (item && inspector_->count() > 1)

@@ -82,6 +82,8 @@ protected:
 private:
     void rebuildBody();
     void rebuildInspector();
+    // Shows the inspector of the item, or the placeholder for none.
+    void fillInspector(const std::optional<Item> &item);
     void updateColumns();
     void showError();
     void showWelcome();
