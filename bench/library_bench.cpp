@@ -10,9 +10,12 @@
 // to its published result. The library window over the same libraries: start
 // (opening the library, the store and the window) to the window painted, to
 // the first listing and to the listing painted; and a grid scroll step with
-// its repaint, 60 steps a second, while thumbnails load. Targets: longest
-// block <= 16 ms; last key to result <= 100 ms at 100k typical; window
-// painted <= 0.3 s and first listing <= 0.5 s at 1M; grid repaint < 16 ms.
+// its repaint, 60 steps a second, while thumbnails load; and the resident
+// memory after the grid was scrolled to its end and back. Targets: longest
+// block <= 16 ms; last key to result <= 100 ms at 100k and <= 300 ms at 1M
+// in both vocabularies; window
+// painted <= 0.3 s and first listing <= 0.5 s at 1M; grid repaint < 16 ms;
+// memory after scrolling <= 200 MiB.
 
 #include "Appearance.h"
 #include "AppServices.h"
@@ -28,6 +31,7 @@
 #include "LibraryWindow.h"
 #include "QuickSearchModel.h"
 #include "TemporaryHome.h"
+#include "ThumbnailCache.h"
 #include "TrovellaPaths.h"
 
 #include <QApplication>
@@ -38,6 +42,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -87,6 +92,10 @@ struct Library {
 
 std::map<std::pair<int, Vocabulary>, std::unique_ptr<Library>> libraries;
 
+void generate(Library &l, int size);
+
+// With TROVELLA_BENCH_LIBRARIES set to a folder, each library is generated
+// there once and reused by later runs (and by other builds of this program).
 Library &library(int size, Vocabulary kind)
 {
     auto &slot = libraries[{size, kind}];
@@ -94,8 +103,30 @@ Library &library(int size, Vocabulary kind)
         return *slot;
     slot = std::make_unique<Library>();
     Library &l = *slot;
-    l.db = std::make_unique<Database>(l.path);
     l.words = vocabulary(kind);
+    const QString kept = qEnvironmentVariable("TROVELLA_BENCH_LIBRARIES");
+    if (kept.isEmpty()) {
+        l.db = std::make_unique<Database>(l.path);
+        generate(l, size);
+        return l;
+    }
+    l.path = kept + QStringLiteral("/library-%1-%2.sqlite")
+                        .arg(size)
+                        .arg(kind == Vocabulary::typical ? QStringLiteral("typical") : QStringLiteral("worst"));
+    if (!QFile::exists(l.path)) {
+        const QString partial = l.path + QStringLiteral(".part");
+        QFile::remove(partial);
+        l.db = std::make_unique<Database>(partial);
+        generate(l, size);
+        l.db.reset();
+        QFile::rename(partial, l.path);
+    }
+    l.db = std::make_unique<Database>(l.path);
+    return l;
+}
+
+void generate(Library &l, int size)
+{
     std::vector<double> weights;
     for (size_t i = 0; i < l.words.size(); ++i)
         weights.push_back(1.0 / double(i + 1));
@@ -148,7 +179,6 @@ Library &library(int size, Vocabulary kind)
         }
     }
     l.db->exec(QStringLiteral("COMMIT"));
-    return l;
 }
 
 // A store over fakes, listed once.
@@ -495,6 +525,75 @@ void gridScroll(benchmark::State &state, int size, Vocabulary kind)
     s.store->shutdown();
 }
 
+// Resident memory in MiB from /proc/self/status: all of it, and its
+// anonymous part (the file-backed rest is pages of mapped files the kernel
+// may drop at any time).
+std::pair<double, double> residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0, anon = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts[0] == "VmRSS:")
+                rss = parts[1].toDouble() / 1024;
+            else if (parts.size() >= 2 && parts[0] == "RssAnon:")
+                anon = parts[1].toDouble() / 1024;
+        }
+    return {rss, anon};
+}
+
+// The grid scrolled a screen at a time from the top to the bottom of the
+// listing and back, each screen's thumbnails loaded before the next step;
+// then the process's resident memory. Run it alone (--benchmark_filter), so
+// no other library sits in the process. Target: at most 200 MiB.
+void gridScrollMemory(benchmark::State &state, int size, Vocabulary kind)
+{
+    Library &l = library(size, kind);
+    giveThumbnails(*l.db);
+    Store s(*l.db);
+    Window w(*s.store);
+    w.window->show();
+    spinUntil([&] { return !s.store->isListing() && w.window->findChild<ItemGrid *>(); });
+    ItemGrid *grid = w.window->findChild<ItemGrid *>();
+    QScrollBar *bar = grid->verticalScrollBar();
+    QThreadPool &loads = ThumbnailCache::shared().pool();
+    auto settle = [&] {
+        grid->viewport()->repaint();
+        QElapsedTimer waited;
+        waited.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        while (waited.elapsed() < 4 || loads.activeThreadCount() > 0);
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const auto [startRSS, startAnon] = residentMiB();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int page = qMax(1, bar->pageStep());
+        for (int y = 0; y < bar->maximum(); y += page) {
+            bar->setValue(y);
+            settle();
+        }
+        for (int y = bar->maximum(); y > 0; y -= page) {
+            bar->setValue(y);
+            settle();
+        }
+        bar->setValue(0);
+        settle();
+        state.SetIterationTime(seconds(timer));
+    }
+    const auto [rss, anon] = residentMiB();
+    state.counters["rss_start_MiB"] = startRSS;
+    state.counters["rss_MiB"] = rss;
+    state.counters["rss_anon_MiB"] = anon;
+    state.counters["rss_start_anon_MiB"] = startAnon;
+    state.counters["items"] = double(s.store->items().size());
+    s.store->shutdown();
+}
+
 void registerAll()
 {
     std::vector<int> sizes{100000};
@@ -524,6 +623,12 @@ void registerAll()
     benchmark::RegisterBenchmark("BM_GridScroll/100k/typical", [](benchmark::State &state) {
         gridScroll(state, 100000, Vocabulary::typical);
     })->Unit(benchmark::kMillisecond)->Iterations(600)->UseManualTime();
+    for (int size : sizes) {
+        const std::string label = "BM_GridScrollMemory/" + std::to_string(size / 1000) + "k/typical";
+        benchmark::RegisterBenchmark(label.c_str(), [size](benchmark::State &state) {
+            gridScrollMemory(state, size, Vocabulary::typical);
+        })->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    }
 }
 
 } // namespace
