@@ -34,7 +34,8 @@ inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
     return out;
 }
 
-// A library in a temporary folder with a fake clipboard and workspace.
+// A library in a temporary folder with a fake clipboard (or the one
+// given) and a fake workspace.
 struct TestLibrary {
     QTemporaryDir dir;
     FakePasteboard pasteboard;
@@ -43,7 +44,7 @@ struct TestLibrary {
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<QSettings> defaults;
 
-    TestLibrary()
+    explicit TestLibrary(Pasteboard *clipboard = nullptr)
     {
         qputenv("TROVELLA_HOME", libraryHome().path().toUtf8());
         qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
@@ -51,7 +52,7 @@ struct TestLibrary {
         LibraryStore::Platform platform;
         platform.workspace = &workspace;
         platform.recognizer = std::make_shared<FakeTextRecognizer>();
-        store = std::make_unique<LibraryStore>(*db, pasteboard, platform);
+        store = std::make_unique<LibraryStore>(*db, clipboard ? *clipboard : pasteboard, platform);
         defaults = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
     }
     ~TestLibrary()

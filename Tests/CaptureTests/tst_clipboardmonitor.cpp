@@ -43,9 +43,15 @@ class TestClipboardMonitor : public QObject {
             settings.setCaptureImages(true);
         }
         void copy(const QByteArray &text) { lib.pasteboard.setContent({{plain, text}}); }
+        // A read started by the last poll hands its content on first.
+        void settle()
+        {
+            QTRY_VERIFY(!monitor.reading());
+            lib.settle();
+        }
         QStringList texts()
         {
-            lib.settle();
+            settle();
             QStringList out;
             for (const Item &i : lib.allItems())
                 out << i.text;
@@ -107,7 +113,7 @@ private slots:
         rig.lib.store->setSearchText(QStringLiteral("nothing matches this"));
         rig.copy("https://example.com/page");
         rig.monitor.tick();
-        rig.lib.settle();
+        rig.settle();
         const QList<Item> items = rig.lib.allItems();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().kind, ItemKind::link);
@@ -173,7 +179,7 @@ private slots:
         rig.copy("copied then switched");
         rig.apps.activate(app(QStringLiteral("firefox"), QStringLiteral("Firefox")));
         rig.monitor.tick();
-        rig.lib.settle();
+        rig.settle();
         const QList<Item> items = rig.lib.allItems();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().sourceApp, std::optional<QString>(QStringLiteral("Text Editor")));
@@ -247,7 +253,7 @@ private slots:
         QVERIFY(snipper.running());
         rig.copy("copied while snipping");
         rig.monitor.tick();
-        rig.lib.settle();
+        rig.settle();
         QCOMPARE(rig.lib.allItems().size(), 1);
         QCOMPARE(rig.lib.allItems().first().method, CaptureMethod::clipboard);
 
@@ -256,7 +262,7 @@ private slots:
         fake->finishWithImage(pixel);
         QTRY_VERIFY(!snipper.running());
         rig.monitor.tick();
-        rig.lib.settle();
+        rig.settle();
         QList<CaptureMethod> methods;
         for (const Item &item : rig.lib.allItems())
             methods << item.method;

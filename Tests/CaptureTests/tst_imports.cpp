@@ -199,13 +199,15 @@ private slots:
         lib.pasteboard.setContent({{QStringLiteral("text/plain"), "a password"},
                                    {QStringLiteral("x-kde-passwordManagerHint"), "secret"}});
         lib.store->saveClipboard();
-        QCOMPARE(lib.workspace.beeps, 1);
+        // The read's result comes back by a queued call.
+        QTRY_COMPARE(lib.workspace.beeps, 1);
         // Shown as well: a beep goes unheard on many desktops.
         QCOMPARE(lib.store->errorMessage(), QStringLiteral("The clipboard holds nothing Trovella can save."));
         lib.store->setErrorMessage(QString());
 
         lib.pasteboard.setContent({{QStringLiteral("text/plain"), "worth keeping"}});
         lib.store->saveClipboard();
+        QTRY_VERIFY(!lib.allItems().isEmpty());
         lib.settle();
         QCOMPARE(lib.workspace.beeps, 1);
         const QList<Item> items = lib.allItems();

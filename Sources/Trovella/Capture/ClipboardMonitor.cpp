@@ -55,6 +55,8 @@ void ClipboardMonitor::recordOwnWrite()
 
 void ClipboardMonitor::tick()
 {
+    if (reading_)
+        return;
     // Judged against the application before it, a copy made right after
     // switching to an excluded one would pass.
     if (activeApps_.resolving() && pasteboard_.changeCount() != lastChangeCount_) {
@@ -112,9 +114,19 @@ void ClipboardMonitor::processChanges(const QList<RunningApplication> &apps)
                 return;
     }
 
-    auto content = ClipboardReader::read(pasteboard_, settings_.captureImages(), settings_.captureLinks(),
-                                         settings_.captureText());
-    if (!content)
-        return;
-    library_.ingest(*content, CaptureMethod::clipboard, apps.first(), false, std::nullopt);
+    reading_ = true;
+    const bool images = settings_.captureImages(), links = settings_.captureLinks(), text = settings_.captureText();
+    pasteboard_.fetch(
+        [images, links, text](const Pasteboard &pb) { return ClipboardReader::read(pb, images, links, text); }, this,
+        [this, count, source = apps.first()](std::optional<ClipContent> content) {
+            reading_ = false;
+            // The clipboard changed while it was read: the newer change is
+            // looked at now instead.
+            if (pasteboard_.changeCount() != count) {
+                tick();
+                return;
+            }
+            if (content)
+                library_.ingest(*content, CaptureMethod::clipboard, source, false, std::nullopt);
+        });
 }

@@ -35,10 +35,14 @@ public:
     // One poll; the timer calls it. A change that arrives while the active
     // window's application is still being looked up waits for it, at most
     // appWaitMs; past that an application we cannot name was in front.
+    // While a read runs, polls wait for it; a change seen meanwhile is
+    // looked at when it ends.
     void tick();
     static constexpr int appWaitMs = 1000;
 
     QList<RunningApplication> recentApps() const { return recentApps_; }
+    // A read of the clipboard's content is under way.
+    bool reading() const { return reading_; }
 
 private:
     void processChanges(const QList<RunningApplication> &apps);
@@ -52,6 +56,7 @@ private:
     // Runs while a change waits for the active application.
     QTimer *appWait_ = nullptr;
     bool waitingForApp_ = false;
+    bool reading_ = false;
     QList<RunningApplication> recentApps_;
     qint64 ownChangeCount_ = -1;
 };

@@ -10,6 +10,11 @@
 
 namespace ClipboardReader {
 
+// A transfer stops past the fetcher's caps: they must leave room for
+// everything these limits keep, white space trimmed from a string included.
+static_assert(ClipboardFetcher::maxDataBytes > maxPictureBytes);
+static_assert(ClipboardFetcher::maxTextBytes > maxStringUTF8Bytes);
+
 namespace {
 
 bool isRichTextFormat(const QString &f)

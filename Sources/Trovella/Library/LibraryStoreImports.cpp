@@ -73,15 +73,19 @@ QString LibraryStore::corruptText(const QString &name)
 void LibraryStore::saveClipboard()
 {
     // Whatever the capture settings say: a paused capture does not stop this.
-    const auto content = ClipboardReader::read(pasteboard(), true, true, true);
-    if (!content) {
-        // The beep alone goes unheard on many desktops.
-        workspace().beep();
-        setErrorMessage(QStringLiteral("The clipboard holds nothing Trovella can save."));
-        return;
-    }
-    // After imports still being read, so the saved item ends up selected.
-    afterImports([this, content = *content] { ingest(content, CaptureMethod::manual, std::nullopt, true); });
+    pasteboard().fetch([](const Pasteboard &pb) { return ClipboardReader::read(pb, true, true, true); }, this,
+                       [this](std::optional<ClipContent> content) {
+                           if (!content) {
+                               // The beep alone goes unheard on many desktops.
+                               workspace().beep();
+                               setErrorMessage(QStringLiteral("The clipboard holds nothing Trovella can save."));
+                               return;
+                           }
+                           // After imports still being read, so the saved item ends up selected.
+                           afterImports([this, content = *content] {
+                               ingest(content, CaptureMethod::manual, std::nullopt, true);
+                           });
+                       });
 }
 
 void LibraryStore::showImportPanel()

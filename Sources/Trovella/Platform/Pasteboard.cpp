@@ -29,9 +29,14 @@ void Pasteboard::setGeneral(Pasteboard *p)
     installed = p;
 }
 
+void Pasteboard::fetch(ClipboardFetcher::Read read, QObject *context, ClipboardFetcher::Done done) const
+{
+    ClipboardFetcher::deliver(context, std::move(done), read(*this));
+}
+
 SystemPasteboard::SystemPasteboard(QClipboard *clipboard, std::unique_ptr<ClipboardChangeCounter> counter,
                                    QObject *parent)
-    : Pasteboard(parent), clipboard_(clipboard), counter_(std::move(counter))
+    : Pasteboard(parent), clipboard_(clipboard), counter_(std::move(counter)), fetcher_(ClipboardFetcher::create(*this))
 {
 }
 
@@ -72,6 +77,15 @@ std::optional<QString> SystemPasteboard::text() const
 bool SystemPasteboard::ownsContent() const
 {
     return clipboard_ && clipboard_->ownsClipboard();
+}
+
+void SystemPasteboard::fetch(ClipboardFetcher::Read read, QObject *context, ClipboardFetcher::Done done) const
+{
+    // Our own content is at hand in this process; no server round trip.
+    if (ownsContent())
+        Pasteboard::fetch(std::move(read), context, std::move(done));
+    else
+        fetcher_->fetch(std::move(read), context, std::move(done));
 }
 
 void SystemPasteboard::setMimeData(QMimeData *data)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClipboardFetcher.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
@@ -38,6 +40,11 @@ public:
     // Replaces the content; takes ownership of data.
     virtual void setMimeData(QMimeData *data) = 0;
 
+    // Runs read over the content without holding up the UI thread where the
+    // platform allows; done gets the result by a queued call
+    // (ClipboardFetcher::fetch). Here: read at once, on this thread.
+    virtual void fetch(ClipboardFetcher::Read read, QObject *context, ClipboardFetcher::Done done) const;
+
     // The system clipboard of the process (or what a test installed).
     static Pasteboard &general();
     // Installs p as the general pasteboard; nullptr goes back to the system
@@ -59,7 +66,8 @@ inline bool isPlainText(const QString &format)
 }
 } // namespace PasteboardType
 
-// QClipboard's Clipboard mode with a change counter beside it.
+// QClipboard's Clipboard mode with a change counter beside it; reads for
+// capture go through a fetcher of the display server's own.
 class SystemPasteboard final : public Pasteboard {
     Q_OBJECT
 public:
@@ -73,8 +81,10 @@ public:
     std::optional<QString> text() const override;
     bool ownsContent() const override;
     void setMimeData(QMimeData *data) override;
+    void fetch(ClipboardFetcher::Read read, QObject *context, ClipboardFetcher::Done done) const override;
 
 private:
     QClipboard *clipboard_;
     std::unique_ptr<ClipboardChangeCounter> counter_;
+    std::unique_ptr<ClipboardFetcher> fetcher_;
 };
