@@ -4,6 +4,8 @@
 #include "QuickPanelController.h"
 #include "SnipService.h"
 
+#include <QApplication>
+
 namespace AppCommands {
 
 void hideQuickSearch()
@@ -37,6 +39,11 @@ void toggleQuickSearch()
         hideQuickSearch();
     else
         showQuickSearch(false);
+}
+
+void quit()
+{
+    QApplication::quit();
 }
 
 } // namespace AppCommands

@@ -16,4 +16,9 @@ void hideQuickSearch();
 // Whether the quick-search panel exists and is visible.
 bool quickSearchVisible();
 
+// Ends the app through its orderly stop (queued captures stored, services
+// stopped in order, the library closed). Every quit comes here: the tray,
+// the File menu and the signals a logout sends.
+void quit();
+
 } // namespace AppCommands

@@ -21,6 +21,7 @@
 #include "ScreenCapture.h"
 #include "CompositorWatch.h"
 #include "QuickPanelController.h"
+#include "QuitSignals.h"
 #include "QuickSearchModel.h"
 #include "SaveHUD.h"
 #include "SettingsEnvironment.h"
@@ -64,7 +65,7 @@ void makeServices(AppServices &services)
 
     TrovellaPaths::ensure();
     // Shared by the store, the connector center and quick search for the
-    // whole process; never closed explicitly.
+    // whole process; closed by the last stop step.
     auto *db = new Database(TrovellaPaths::database(), false);
 
     Pasteboard &pasteboard = Pasteboard::general();
@@ -110,12 +111,14 @@ StopSteps liveStopSteps(AppServices &services)
     steps.stopAgents = [s] { s->agents->shutdown(); };
     steps.stopSnips = [s] { s->snipper->shutdown(); };
     steps.stopLibrary = [s] { s->library->shutdown(); };
+    steps.closeDatabase = [s] { s->library->db().close(); };
     return steps;
 }
 
 void stop(const StopSteps &steps)
 {
-    for (const auto *step : {&steps.stopConnectors, &steps.stopAgents, &steps.stopSnips, &steps.stopLibrary}) {
+    for (const auto *step :
+         {&steps.stopConnectors, &steps.stopAgents, &steps.stopSnips, &steps.stopLibrary, &steps.closeDatabase}) {
         if (*step)
             (*step)();
     }
@@ -138,7 +141,7 @@ StartSteps liveSteps(AppServices &services)
     steps.startClipboard = [s] { s->clipboard->start(); };
     steps.resumeRecognition = [s] { s->library->resumePendingOCR(); };
     steps.recoverLeftovers = [s] {
-        s->library->removeOrphanFiles();
+        s->library->removeInterruptedWrites();
         s->library->importLeftoverShares();
     };
     steps.startConnectors = [s] { s->connectors->start(); };
@@ -226,6 +229,9 @@ int run(QApplication &app, Launch &launch)
     const QIcon icon(QStringLiteral(":/AppIcon/org.trovella.Trovella.svg"));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
+
+    // A logout's SIGTERM quits as "Quit Trovella" does.
+    QuitSignals::install(&app, [] { AppCommands::quit(); });
 
     const QList<QUrl> urls = launch.urls;
     SingleInstance *instance = launch.instance.get();

@@ -47,7 +47,7 @@ struct StartSteps {
     std::function<void()> refreshAgentLink;
     std::function<void()> startClipboard;
     std::function<void()> resumeRecognition;
-    // What a killed run left: files no item names, shares not yet imported.
+    // What a killed run left: write temporaries, shares not yet imported.
     std::function<void()> recoverLeftovers;
     std::function<void()> startConnectors;
     std::function<void()> registerShortcuts;
@@ -60,12 +60,14 @@ void start(const StartSteps &steps);
 
 // The steps of stopping the services when the application quits, in the
 // order they run: connectors first, since their imports end in the library,
-// the library store last. makeServices connects them to aboutToQuit.
+// then the library store, and last the database, whose close folds its log
+// into the database file. makeServices connects them to aboutToQuit.
 struct StopSteps {
     std::function<void()> stopConnectors;
     std::function<void()> stopAgents;
     std::function<void()> stopSnips;
     std::function<void()> stopLibrary;
+    std::function<void()> closeDatabase;
 };
 StopSteps liveStopSteps(AppServices &services);
 void stop(const StopSteps &steps);

@@ -36,7 +36,7 @@ TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(par
         if (services_.openSettingsWindow)
             services_.openSettingsWindow();
     });
-    menu_->addAction(QStringLiteral("Quit Trovella"), qApp, &QApplication::quit);
+    menu_->addAction(QStringLiteral("Quit Trovella"), this, [] { AppCommands::quit(); });
 
     CaptureSettings *settings = services_.settings;
     for (auto changed : {&CaptureSettings::pausedChanged, &CaptureSettings::captureImagesChanged,

@@ -1,7 +1,8 @@
 #include "Database.h"
 
-
 #include <QDir>
+
+#include <sys/stat.h>
 
 #include "DatabaseStatement.h"
 
@@ -112,6 +113,16 @@ const QMap<QString, QStringList> &ownTables()
     return tables;
 }
 
+std::optional<std::pair<quint64, quint64>> identityOf(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+const char *const closedText = "The library is closed.";
+
 } // namespace
 
 Database::Database(const QString &path, bool readOnly)
@@ -130,14 +141,20 @@ Database::Database(const QString &path, bool readOnly)
     }
     db = handle;
     sqlite3_busy_timeout(db, 3000);
+    openedPath = absolute;
+    fileIdentity = identityOf(absolute);
     if (readOnly)
         return;
     try {
         // Before the first pragma that writes: a file that is not ours, or
         // one a newer build made, is left exactly as it is.
         checkLibraryFile(path);
-        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"));
+        // FULL: a commit is on the disk before it returns, so a share's
+        // hand-off file (its only other copy) may go once it is stored.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"));
         migrate();
+        if (!fileIdentity)
+            fileIdentity = identityOf(absolute);
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         sqlite3_close(db);
@@ -153,13 +170,33 @@ Database::~Database()
 
 QString Database::path() const
 {
-    const char *file = sqlite3_db_filename(db, "main");
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
     return file ? QFile::decodeName(file) : QString();
+}
+
+bool Database::isAtItsPath() const
+{
+    if (openedPath.isEmpty() || !fileIdentity)
+        return true;
+    return identityOf(openedPath) == fileIdentity;
+}
+
+void Database::close()
+{
+    std::lock_guard guard(lock);
+    if (!db)
+        return;
+    // Without this the rows stay in the log while a reader of another
+    // connection is open, and a copy of the database file alone lacks them.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(db);
+    db = nullptr;
 }
 
 void Database::interrupt()
 {
-    sqlite3_interrupt(db);
+    if (db)
+        sqlite3_interrupt(db);
 }
 
 void Database::tuneForReads()
@@ -173,6 +210,8 @@ void Database::tuneForReads()
 void Database::limitTime(std::chrono::milliseconds limit)
 {
     std::lock_guard guard(lock);
+    if (!db)
+        return;
     deadline = std::chrono::steady_clock::now() + limit;
     // Called every thousand virtual-machine steps: a few microseconds apart.
     sqlite3_progress_handler(
@@ -185,12 +224,12 @@ void Database::limitTime(std::chrono::milliseconds limit)
 
 QString Database::errorMessage() const
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QLatin1String(closedText);
 }
 
 int Database::changes() const
 {
-    return sqlite3_changes(db);
+    return db ? sqlite3_changes(db) : 0;
 }
 
 std::optional<int> Database::userVersion()
@@ -272,6 +311,8 @@ void Database::run(const QString &sql, const QList<DBValue> &values)
 void Database::exec(const QString &sql)
 {
     std::lock_guard guard(lock);
+    if (!db)
+        throw DBError(QLatin1String(closedText));
     char *message = nullptr;
     const QByteArray script = sql.toUtf8();
     if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {

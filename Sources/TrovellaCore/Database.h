@@ -69,6 +69,15 @@ public:
 
     // The connection's file; empty for a database without one.
     QString path() const;
+    // Whether the file opened is still the one at the path it was opened
+    // by (same device and inode): false once the library folder was deleted,
+    // or moved away and something else put in its place. True for a
+    // database without a file.
+    bool isAtItsPath() const;
+    // Folds the write-ahead log into the database file and closes the
+    // connection; every later operation throws DBError. For the app's quit,
+    // once nothing else uses the connection.
+    void close();
     // Makes the statement running on this connection, from any thread, stop
     // with an error; a no-op while none runs.
     void interrupt();
@@ -146,5 +155,9 @@ private:
 
     sqlite3 *db = nullptr;
     std::recursive_mutex lock;
+    // The path given to the constructor, made absolute, and the identity of
+    // the file found there once it was open.
+    QString openedPath;
+    std::optional<std::pair<quint64, quint64>> fileIdentity;
     std::chrono::steady_clock::time_point deadline;
 };

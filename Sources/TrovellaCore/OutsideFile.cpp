@@ -1,11 +1,12 @@
 #include "OutsideFile.h"
 
+#include "SystemError.h"
+
 #include <QFile>
 #include <QMimeDatabase>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ void fail(Result &r, int err)
 {
     r.status = Status::failed;
     r.errorCode = err;
-    r.error = QString::fromLocal8Bit(std::strerror(err));
+    r.error = systemErrorText(err);
 }
 
 QMimeType typeForName(const QString &fileName)

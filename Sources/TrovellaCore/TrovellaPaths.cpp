@@ -1,9 +1,10 @@
 #include "TrovellaPaths.h"
 
+#include "SystemError.h"
+
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -60,7 +61,7 @@ bool isDirectory(const QByteArray &path)
 
 [[noreturn]] void fail(const QString &path, int error)
 {
-    throw FileSystemError(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    throw FileSystemError(path + QStringLiteral(": ") + systemErrorText(error));
 }
 
 // mkdir -p; only the last component gets `mode`, the others the default.

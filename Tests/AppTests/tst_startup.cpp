@@ -219,8 +219,11 @@ void StartupTest::servicesStopInOrderAtQuit()
     steps.stopAgents = recorded(log, "agents", live.stopAgents);
     steps.stopSnips = recorded(log, "snips", live.stopSnips);
     steps.stopLibrary = recorded(log, "library", live.stopLibrary);
+    steps.closeDatabase = recorded(log, "database", live.closeDatabase);
     TrovellaApp::stop(steps);
-    QCOMPARE(log, (QStringList{"connectors", "agents", "snips", "library"}));
+    QCOMPARE(log, (QStringList{"connectors", "agents", "snips", "library", "database"}));
+    // The quit closed the library: nothing more reaches it.
+    QVERIFY_THROWS_EXCEPTION(DBError, services.library->db().counts());
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,5 +1,6 @@
 #include "CoreFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -412,6 +413,66 @@ private slots:
         QCOMPARE(wrongNew.load(), 0);
         QCOMPARE(wrongDuplicate.load(), 0);
         QCOMPARE(db.counts().value(ItemFilter::all), 301);
+    }
+
+    void closeFoldsTheLogIntoTheFile()
+    {
+        // A reader of another connection is open, as the listing's are, so
+        // the close is not the file's last one.
+        TempLibrary library;
+        Database reader(library.path, true);
+        reader.counts();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(library.db->insert(makeItem(ItemKind::text, QStringLiteral("kept %1").arg(i))));
+        library.db->close();
+        // What a backup that leaves out the -wal file keeps.
+        const QString copy = library.dir.filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(QFile::copy(library.path, copy));
+        QCOMPARE(Database(copy, true).counts().value(ItemFilter::all), 5);
+        try {
+            library.db->counts();
+            QFAIL("a closed library answered");
+        } catch (const DBError &error) {
+            QCOMPARE(error.description(), QStringLiteral("The library is closed."));
+        }
+        library.db->close(); // twice is harmless
+    }
+
+    void fileAtItsPath_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("atPath");
+        QTest::newRow("untouched") << "none" << true;
+        QTest::newRow("folder deleted") << "delete" << false;
+        QTest::newRow("folder moved, a link to a new one in its place") << "link elsewhere" << false;
+        QTest::newRow("folder moved, a link to it in its place") << "link to moved" << true;
+        QTest::newRow("file replaced by a copy") << "copy" << false;
+    }
+
+    void fileAtItsPath()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, atPath);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Trovella"));
+        const QString moved = dir.filePath(QStringLiteral("Trovella.old"));
+        QVERIFY(QDir().mkpath(folder));
+        Database db(folder + QStringLiteral("/trovella.sqlite"));
+        QVERIFY(db.insert(makeItem(ItemKind::text, QStringLiteral("before"))));
+        if (change == "delete") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (change.startsWith("link")) {
+            QVERIFY(QDir().rename(folder, moved));
+            const QString target = change == "link elsewhere" ? dir.filePath(QStringLiteral("new")) : moved;
+            QVERIFY(QDir().mkpath(target));
+            Database(target + QStringLiteral("/trovella.sqlite")).counts();
+            QVERIFY(QFile::link(target, folder));
+        } else if (change == "copy") {
+            QVERIFY(QFile::copy(folder + QStringLiteral("/trovella.sqlite"), folder + QStringLiteral("/copy")));
+            QVERIFY(QFile::remove(folder + QStringLiteral("/trovella.sqlite")));
+            QVERIFY(QFile::rename(folder + QStringLiteral("/copy"), folder + QStringLiteral("/trovella.sqlite")));
+        }
+        QCOMPARE(db.isAtItsPath(), atPath);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <sqlite3.h>
+
 class LibraryStoreTest : public QObject {
     Q_OBJECT
 private slots:
@@ -29,10 +31,37 @@ private slots:
     void handOffFileGoesOnceCommitted_data();
     void handOffFileGoesOnceCommitted();
     void leftoverSharesImportOldestFirst();
-    void orphanFilesOfAKilledIngestAreRemoved();
+    void sweepRemovesOnlyInterruptedWrites();
+    void copyWithoutItsLogKeepsEveryImage();
+    void movedLibraryRefusesAndKeepsTheHandOff_data();
+    void movedLibraryRefusesAndKeepsTheHandOff();
+    void failedCapturesAreStoredOnceTheLockGoes_data();
+    void failedCapturesAreStoredOnceTheLockGoes();
 };
 
 namespace {
+
+// A write lock on the library held by another program until released.
+struct ForeignWriteLock {
+    sqlite3 *db = nullptr;
+    ForeignWriteLock()
+    {
+        sqlite3_open(QFile::encodeName(TrovellaPaths::database()).constData(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    void release()
+    {
+        sqlite3_close(std::exchange(db, nullptr)); // rolls the transaction back
+    }
+    ~ForeignWriteLock() { release(); }
+};
+
+void setAge(const QString &path, int ageSeconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+}
 
 void writeFile(const QString &path, const QByteArray &bytes, int ageSeconds = 0)
 {
@@ -392,7 +421,8 @@ void LibraryStoreTest::failingInsertLeavesNoFiles()
     f.ingest(ClipContent::image(encodedImage(Qt::yellow, "PNG")), CaptureMethod::snip, true);
     // The error text is not read as a format: "%" stays.
     QCOMPARE(f.store->errorMessage(),
-             QStringLiteral("Trovella could not save that item. disk says 100% no"));
+             QStringLiteral("Trovella could not save that item. disk says 100% no. "
+                            "The item will be saved once the library can be written again."));
     QVERIFY(filesIn(TrovellaPaths::assets()).isEmpty());
     QVERIFY(filesIn(TrovellaPaths::thumbs()).isEmpty());
     QVERIFY(f.store->items().isEmpty());
@@ -400,7 +430,8 @@ void LibraryStoreTest::failingInsertLeavesNoFiles()
 
     f.ingest(ClipContent::text("also refused"));
     QCOMPARE(f.store->errorMessage(),
-             QStringLiteral("Trovella could not save that item. disk says 100% no"));
+             QStringLiteral("Trovella could not save that item. disk says 100% no. "
+                            "The item will be saved once the library can be written again."));
 }
 
 void LibraryStoreTest::imagesThatAreNotWhatTheyClaimAreRefused_data()
@@ -522,33 +553,156 @@ void LibraryStoreTest::leftoverSharesImportOldestFirst()
     QCOMPARE(items.at(2).text, QStringLiteral("third"));
 }
 
-void LibraryStoreTest::orphanFilesOfAKilledIngestAreRemoved()
+void LibraryStoreTest::sweepRemovesOnlyInterruptedWrites()
 {
     StoreFixture f;
     f.ingest(ClipContent::image(encodedImage(Qt::red, "PNG")), CaptureMethod::manual);
     const Item item = f.store->items().first();
     const QString assets = TrovellaPaths::assets(), thumbs = TrovellaPaths::thumbs();
-    // Old files of a stored item stay.
-    QFile asset(*item.assetPath());
-    QVERIFY(asset.open(QIODevice::ReadWrite));
-    QVERIFY(asset.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
-    asset.close();
-    // A kill between writing the files and inserting the row, and one
-    // during an atomic write.
+    setAge(*item.assetPath(), 600);
+    setAge(*item.thumbPath(), 600);
+    // Files no item names: a user's picture and thumbnail stay.
     writeFile(assets + "/korphan001.png", encodedImage(Qt::blue, "PNG"), 120);
     writeFile(thumbs + "/korphan001.jpg", "thumb", 120);
-    writeFile(assets + "/korphan002.png.Ab12Cd", "partial", 120);
-    // Too new to tell from a write under way.
-    writeFile(assets + "/kfresh0001.png", encodedImage(Qt::blue, "PNG"));
+    writeFile(assets + "/korphan002.png.Ab12Cd", "not our temporary", 120);
+    // Interrupted writes go; one still under way (too new) stays.
+    writeFile(assets + "/.korphan003.png.trovella-part-Ab12Cd34", "partial", 120);
+    writeFile(thumbs + "/.korphan003.jpg.trovella-part-Zz99Yy88", "partial", 120);
+    writeFile(assets + "/.kfresh0001.png.trovella-part-Qq11Rr22", "being written");
 
-    f.store->removeOrphanFiles();
-    f.ingest(ClipContent::text("after the tidy-up"));
-    QStringList expected{*item.assetName, "kfresh0001.png"};
+    QSignalSpy swept(f.store.get(), &LibraryStore::sweepFinished);
+    f.store->removeInterruptedWrites();
+    QVERIFY(swept.wait(10000));
+    QStringList expected{*item.assetName, "korphan001.png", "korphan002.png.Ab12Cd",
+                         ".kfresh0001.png.trovella-part-Qq11Rr22"};
     expected.sort();
     QStringList got = filesIn(assets);
     got.sort();
     QCOMPARE(got, expected);
-    QCOMPARE(filesIn(thumbs), QStringList{item.id + ".jpg"});
+    got = filesIn(thumbs);
+    got.sort();
+    QCOMPARE(got, (QStringList{item.id + ".jpg", "korphan001.jpg"}));
+}
+
+void LibraryStoreTest::copyWithoutItsLogKeepsEveryImage()
+{
+    // A library the app made, copied by a backup that leaves out the -wal
+    // file while the rows are still in it.
+    auto f = std::make_unique<StoreFixture>();
+    for (const QColor color : {Qt::red, Qt::green, Qt::blue})
+        f->ingest(ClipContent::image(encodedImage(color, "PNG")), CaptureMethod::clipboard);
+    const QString database = TrovellaPaths::database();
+    const QString copy = libraryHome().filePath("copy-without-log.sqlite");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(database, copy));
+    QCOMPARE(Database(copy, true).counts().value(ItemFilter::all), 0);
+    f->store.reset();
+    f->db.reset();
+    for (const QString suffix : {"", "-wal", "-shm"})
+        QFile::remove(database + suffix);
+    QVERIFY(QFile::rename(copy, database));
+    QStringList files;
+    for (const QString &folder : {TrovellaPaths::assets(), TrovellaPaths::thumbs()})
+        for (const QString &name : filesIn(folder)) {
+            setAge(folder + "/" + name, 120);
+            files << folder + "/" + name;
+        }
+    QCOMPARE(files.size(), 6);
+
+    // The next start on the copy.
+    Database db(database);
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    LibraryStore store(db, pasteboard, LibraryStore::Platform{&workspace, std::make_shared<FakeTextRecognizer>()});
+    QSignalSpy swept(&store, &LibraryStore::sweepFinished);
+    store.removeInterruptedWrites();
+    QVERIFY(swept.wait(10000));
+    for (const QString &file : std::as_const(files))
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file + " was deleted"));
+}
+
+void LibraryStoreTest::movedLibraryRefusesAndKeepsTheHandOff_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("deleted, a shared text") << "delete" << "trovellatext";
+    QTest::newRow("deleted, a shared image") << "delete" << "trovellaimage";
+    QTest::newRow("moved with a link to a new folder, a shared text") << "link" << "trovellatext";
+    QTest::newRow("moved with a link to a new folder, a shared image") << "link" << "trovellaimage";
+}
+
+void LibraryStoreTest::movedLibraryRefusesAndKeepsTheHandOff()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, kind);
+    StoreFixture f;
+    f.ingest(ClipContent::text("stored before"));
+    const QString root = TrovellaPaths::root();
+    const QString moved = root + ".moved", fresh = root + ".fresh";
+    if (change == "delete") {
+        QVERIFY(QDir(root).removeRecursively());
+    } else {
+        QVERIFY(QDir().rename(root, moved));
+        QVERIFY(QDir().mkpath(fresh));
+        QVERIFY(QFile::link(fresh, root));
+    }
+    QVERIFY(QDir().mkpath(LibraryStore::handOffFolder()));
+    const QString path = LibraryStore::handOffFolder() + "/1E1E1E1E-0000-0000-0000-000000000000." + kind;
+    writeFile(path, kind == "trovellatext" ? QByteArray("shared after the move") : encodedImage(Qt::cyan, "PNG"));
+
+    QSignalSpy done(f.store.get(), &LibraryStore::ingestFinished);
+    f.store->importShare(QUrl::fromLocalFile(path));
+    QVERIFY(done.wait(10000));
+    const QString message = f.store->errorMessage();
+    const QStringList written = filesIn(root + "/assets") + filesIn(root + "/thumbs");
+    const bool kept = QFileInfo::exists(path);
+    // Put back for the next test.
+    QFile::remove(path);
+    QFile::remove(root);
+    QDir(root).removeRecursively();
+    QDir(moved).removeRecursively();
+    QDir(fresh).removeRecursively();
+
+    QCOMPARE(message, QStringLiteral("Trovella could not save that item. The library folder was moved or deleted "
+                                     "while Trovella was running; quit and reopen Trovella."));
+    QVERIFY(kept);
+    QCOMPARE(written, QStringList());
+}
+
+void LibraryStoreTest::failedCapturesAreStoredOnceTheLockGoes_data()
+{
+    QTest::addColumn<bool>("byTimer");
+    QTest::newRow("tried again on the timer") << true;
+    QTest::newRow("tried again after the next stored capture") << false;
+}
+
+void LibraryStoreTest::failedCapturesAreStoredOnceTheLockGoes()
+{
+    QFETCH(bool, byTimer);
+    StoreFixture f;
+    f.store->setRetryInterval(byTimer ? std::chrono::milliseconds(300) : std::chrono::hours(1));
+    QVERIFY(QDir().mkpath(LibraryStore::handOffFolder()));
+    const QString share = LibraryStore::handOffFolder() + "/2F2F2F2F-0000-0000-0000-000000000000.trovellatext";
+    writeFile(share, "shared while locked");
+
+    // Another program holds the write lock past the busy time-out.
+    ForeignWriteLock lock;
+    QSignalSpy done(f.store.get(), &LibraryStore::ingestFinished);
+    f.store->ingest(ClipContent::image(encodedImage(Qt::magenta, "PNG")), CaptureMethod::snip, std::nullopt, true);
+    f.store->importShare(QUrl::fromLocalFile(share));
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 20000);
+    QCOMPARE(f.store->errorMessage(), QStringLiteral("Trovella could not save that item. database is locked. "
+                                                     "The item will be saved once the library can be written again."));
+    QVERIFY(QFileInfo::exists(share));
+    QVERIFY(filesIn(TrovellaPaths::assets()).isEmpty());
+    lock.release();
+
+    if (!byTimer)
+        f.ingest(ClipContent::text("stored once the lock is gone"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.db->counts().value(ItemFilter::all), byTimer ? 2 : 3, 10000);
+    QTRY_VERIFY(!QFileInfo::exists(share));
+    QCOMPARE(f.db->counts().value(ItemFilter::images), 1);
+    QTRY_COMPARE(f.store->items().size(), byTimer ? 2 : 3);
 }
 
 QTEST_MAIN(LibraryStoreTest)

@@ -503,9 +503,17 @@ void AgentLinker::editServers(const QString &file, const std::function<void(Json
 
     // QSaveFile writes through a symbolic link and gives the temporary file
     // the old file's permission bits before renaming it over the old file.
+    // Unbuffered, so a full disk fails the write with the system's text (a
+    // buffered one can commit a cut-off file); a short write goes on.
     QSaveFile out(file);
     const QByteArray text = (AgentLinker::json(root) + QLatin1Char('\n')).toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qsizetype done = 0; written && done < text.size();) {
+        const qint64 n = out.write(text.constData() + done, text.size() - done);
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    if (!written || !out.commit()) {
         throw AgentFileError(QStringLiteral("Trovella could not save %1: %2.").arg(file, out.errorString()));
     }
 }

@@ -1,5 +1,6 @@
 #include "LibraryStore.h"
 
+#include "AtomicFile.h"
 #include "Graphemes.h"
 #include "Hashing.h"
 #include "LibraryReader.h"
@@ -17,11 +18,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,11 +69,42 @@ bool idIsFree(Database &db, const Item &candidate)
     return true;
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+const QString libraryMovedText = QStringLiteral(
+    "The library folder was moved or deleted while Trovella was running; quit and reopen Trovella.");
+
+// Failed captures wait in memory for the library to take writes again, up
+// to this many bytes; past it a failure is only reported.
+constexpr qint64 retryBudget = 128 * 1024 * 1024;
+
+qint64 sizeOf(const ClipContent &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSystemError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    return content.kind() == ClipContent::Kind::image ? content.bytes().size() : content.string().size() * 2;
+}
+
+// Removes write temporaries older than a minute from one folder, reading
+// its entries one at a time; gives up early when asked to stop.
+void removeTemporaries(const QString &folder, const std::atomic_bool &stop)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    const time_t cutoff = ::time(nullptr) - 60;
+    while (!stop.load(std::memory_order_relaxed)) {
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        // Every temporary is hidden: the rest are passed over without a look.
+        if (entry->d_name[0] != '.' || !std::strstr(entry->d_name, ".trovella-part-"))
+            continue;
+        if (!AtomicFile::isTemporaryName(QFile::decodeName(entry->d_name)))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_mtime < cutoff)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Spaces and tabs, not line breaks.
@@ -115,6 +154,10 @@ LibraryStore::LibraryStore(Database &db, Pasteboard &pasteboard, const Platform 
     recognition_.setMaxThreadCount(2);
     recognition_.setThreadPriority(QThread::IdlePriority);
 
+    retryTimer_ = new QTimer(this);
+    retryTimer_->setInterval(std::chrono::minutes(1));
+    connect(retryTimer_, &QTimer::timeout, this, &LibraryStore::retryFailedCaptures);
+
     clearPreviewFiles();
     reload();
 }
@@ -134,6 +177,10 @@ void LibraryStore::shutdown()
     counter_->stop();
     itemReader_->stop();
     stopped_ = true;
+    retryTimer_->stop();
+    sweepStop_.store(true);
+    if (sweep_)
+        sweep_->wait();
     // Queued behind every capture already handed over, so none is lost.
     QMetaObject::invokeMethod(workContext_, [] { QThread::currentThread()->quit(); },
                               Qt::QueuedConnection);
@@ -412,39 +459,43 @@ void LibraryStore::enqueueIngest(const ClipContent &content, CaptureMethod metho
                                  const std::optional<RunningApplication> &source, bool select,
                                  const std::optional<QString> &title, const std::optional<QString> &handOff)
 {
+    Capture capture{content, method, {}, {}, title, select, handOff, false};
+    if (source && source->bundleID != RunningApplication::ownBundleID()) {
+        capture.sourceApp = source->localizedName;
+        capture.sourceBundle = source->bundleID;
+    }
+    enqueue(capture);
+}
+
+void LibraryStore::enqueue(const Capture &capture)
+{
     if (stopped_)
         return;
-    std::optional<QString> sourceApp, sourceBundle;
-    if (source && source->bundleID != RunningApplication::ownBundleID()) {
-        sourceApp = source->localizedName;
-        sourceBundle = source->bundleID;
-    }
     QPointer<LibraryStore> self(this);
     Database *db = &db_;
     // Images are encoded on several cores at once; each still waits for its
     // turn on the ingest thread, so items are stored in the order given.
     QFuture<PreparedImage> image;
-    if (content.kind() == ClipContent::Kind::image)
-        image = QtConcurrent::run(&encoders_, &LibraryStore::prepareImage, content.bytes());
+    if (capture.content.kind() == ClipContent::Kind::image)
+        image = QtConcurrent::run(&encoders_, &LibraryStore::prepareImage, capture.content.bytes());
     QMetaObject::invokeMethod(
         workContext_,
-        [self, db, content, image, method, title, sourceApp, sourceBundle, select, handOff]() mutable {
+        [self, db, capture, image]() mutable {
             const IngestResult result =
-                content.kind() == ClipContent::Kind::image
-                    ? ingestImage(*db, image.result(), method, title, sourceApp, sourceBundle)
-                    : ingestText(*db, content, method, title, sourceApp, sourceBundle);
+                capture.content.kind() == ClipContent::Kind::image
+                    ? ingestImage(*db, image.result(), capture.method, capture.title, capture.sourceApp,
+                                  capture.sourceBundle)
+                    : ingestText(*db, capture.content, capture.method, capture.title, capture.sourceApp,
+                                 capture.sourceBundle);
             // Only now is the share safe without its file; a failure to store
-            // keeps it for the next start.
-            if (handOff && (result.item || result.refused))
-                QFile::remove(*handOff);
+            // keeps it, to be tried again.
+            if (capture.handOff && (result.item || result.refused))
+                QFile::remove(*capture.handOff);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, result, select, method, handOff] {
-                    if (!self)
-                        return;
-                    if (handOff)
-                        self->sharesInFlight_.remove(*handOff);
-                    self->finishIngest(result, select, method);
+                [self, result, capture] {
+                    if (self)
+                        self->finishIngest(result, capture);
                 },
                 Qt::QueuedConnection);
         },
@@ -460,6 +511,8 @@ LibraryStore::IngestResult LibraryStore::ingestText(Database &db, const ClipCont
     const bool isLink = content.kind() == ClipContent::Kind::link;
     const QString &s = content.string();
     const QString hash = Hashing::sha256((isLink ? QStringLiteral("link:") : QStringLiteral("text:")) + s);
+    if (!db.isAtItsPath())
+        return libraryMoved();
     if (auto existing = lookUpHash(db, hash))
         return {existing, std::nullopt};
 
@@ -477,7 +530,7 @@ LibraryStore::IngestResult LibraryStore::ingestText(Database &db, const ClipCont
         for (int attempt = 0; attempt < idAttempts; ++attempt) {
             item.id = Item::newID();
             if (db.insert(item))
-                return {item, std::nullopt};
+                return db.isAtItsPath() ? IngestResult{item, std::nullopt} : libraryMoved();
             // Refused: either the content is there after all, or the id was taken.
             if (auto existing = db.itemByHash(hash))
                 return {existing, std::nullopt};
@@ -536,6 +589,10 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const Prepare
     const QByteArray &stored = image.stored;
     const QSize size = image.size;
     const QString &hash = image.hash;
+    // Checked before anything is written: the folder now at the library's
+    // path may be another one, and its row would go to the lost database.
+    if (!db.isAtItsPath())
+        return libraryMoved();
     if (auto existing = lookUpHash(db, hash))
         return {existing, std::nullopt};
 
@@ -566,14 +623,20 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const Prepare
             continue;
         try {
             TrovellaPaths::ensure();
-            writeAtomically(*item.assetPath(), stored);
+            // On the disk before its row: a share's hand-off file goes once
+            // the row is committed, and this is then the picture's only copy.
+            AtomicFile::write(*item.assetPath(), stored, AtomicFile::Sync::durable);
             try {
-                writeAtomically(*item.thumbPath(), thumbnail);
+                AtomicFile::write(*item.thumbPath(), thumbnail, AtomicFile::Sync::none);
             } catch (const FileSystemError &) {
                 // The item works without a thumbnail.
             }
-            if (db.insert(item))
-                return {item, std::nullopt};
+            if (db.insert(item)) {
+                if (db.isAtItsPath())
+                    return {item, std::nullopt};
+                removeFiles(item);
+                return libraryMoved();
+            }
             removeFiles(item);
             if (auto existing = db.itemByHash(hash))
                 return {existing, std::nullopt};
@@ -585,14 +648,51 @@ LibraryStore::IngestResult LibraryStore::ingestImage(Database &db, const Prepare
     return {std::nullopt, QStringLiteral("No free item identifier was found.")};
 }
 
-void LibraryStore::finishIngest(const IngestResult &result, bool select, CaptureMethod method)
+LibraryStore::IngestResult LibraryStore::libraryMoved()
 {
-    if (result.error)
-        report(QStringLiteral("save that item"), *result.error);
+    IngestResult result;
+    result.error = libraryMovedText;
+    result.moved = true;
+    return result;
+}
+
+void LibraryStore::finishIngest(const IngestResult &result, const Capture &capture)
+{
+    const bool select = capture.select;
+    const CaptureMethod method = capture.method;
+    bool kept = false;
+    if (result.error && !result.refused && !stopped_ && retryBytes_ + sizeOf(capture.content) <= retryBudget) {
+        // Kept until the library takes writes again; a share keeps its file too.
+        Capture again = capture;
+        again.retry = true;
+        again.select = false;
+        retryBytes_ += sizeOf(capture.content);
+        retries_.append(again);
+        if (!retryTimer_->isActive())
+            retryTimer_->start();
+        kept = true;
+    }
+    if (capture.handOff && !kept)
+        sharesInFlight_.remove(*capture.handOff);
+    if (result.error) {
+        // A capture tried again is told of once, when it first failed.
+        if (!(capture.retry && kept)) {
+            QString text = *result.error;
+            if (kept && !result.moved) {
+                if (!text.endsWith(u'.'))
+                    text += u'.';
+                text += QStringLiteral(" The item will be saved once the library can be written again.");
+            }
+            report(QStringLiteral("save that item"), text);
+        }
+    }
     if (!result.item) {
         emit ingestFinished();
         return;
     }
+    // The library takes writes again: what failed before is tried now.
+    if (!capture.retry && !retries_.isEmpty())
+        retryFailedCaptures();
     const Item item = *result.item;
     QPointer<LibraryStore> self(this);
     relist(true, [self, item, select, method] {
@@ -629,42 +729,40 @@ void LibraryStore::finishIngest(const IngestResult &result, bool select, Capture
     });
 }
 
-void LibraryStore::removeOrphanFiles()
+void LibraryStore::retryFailedCaptures()
 {
     if (stopped_)
         return;
-    Database *db = &db_;
-    // On the ingest thread, so no ingest is between writing its files and
-    // inserting its row meanwhile; the age spares another process's.
-    QMetaObject::invokeMethod(
-        workContext_,
-        [db] {
-            QSet<QString> named;
-            try {
-                for (const auto &[id, asset] : db->imageFiles()) {
-                    Item owner;
-                    owner.id = id;
-                    owner.kind = ItemKind::image;
-                    owner.assetName = asset;
-                    for (const auto &path : {owner.assetPath(), owner.thumbPath()})
-                        if (path)
-                            named.insert(*path);
-                }
-            } catch (const DBError &) {
-                return; // without the rows nothing is known to be an orphan
-            }
-            const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);
-            for (const QString &folder : {TrovellaPaths::assets(), TrovellaPaths::thumbs()}) {
-                const QFileInfoList entries =
-                    QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-                for (const QFileInfo &entry : entries) {
-                    const QString path = folder + QLatin1Char('/') + entry.fileName();
-                    if (!named.contains(path) && entry.lastModified().toUTC() < cutoff)
-                        QFile::remove(path);
-                }
-            }
-        },
-        Qt::QueuedConnection);
+    const QList<Capture> waiting = std::exchange(retries_, {});
+    retryBytes_ = 0;
+    retryTimer_->stop();
+    for (const Capture &capture : waiting)
+        enqueue(capture);
+}
+
+void LibraryStore::setRetryInterval(std::chrono::milliseconds interval)
+{
+    retryTimer_->setInterval(interval);
+}
+
+void LibraryStore::removeInterruptedWrites()
+{
+    if (stopped_ || (sweep_ && !sweep_->isFinished()))
+        return;
+    delete std::exchange(sweep_, nullptr);
+    const QStringList folders{TrovellaPaths::assets(), TrovellaPaths::thumbs()};
+    std::atomic_bool *stop = &sweepStop_;
+    // Not on the ingest thread: captures never wait for it. Only temporaries
+    // are removed, so it needs no word with the database; files no item
+    // names are kept (a copy of the library without its log names none).
+    sweep_ = QThread::create([folders, stop] {
+        for (const QString &folder : folders)
+            removeTemporaries(folder, *stop);
+    });
+    sweep_->setParent(this);
+    sweep_->setObjectName(QStringLiteral("trovella.sweep"));
+    connect(sweep_, &QThread::finished, this, &LibraryStore::sweepFinished);
+    sweep_->start(QThread::IdlePriority);
 }
 
 void LibraryStore::removeFiles(const Item &item)

@@ -14,6 +14,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@ class LibraryReader;
 class Pasteboard;
 class QMimeData;
 class QThread;
+class QTimer;
 class TextRecognizer;
 class Workspace;
 
@@ -156,9 +159,10 @@ public:
     // Where trovella-share leaves its files: $XDG_RUNTIME_DIR/TrovellaShares,
     // else Trovella/TrovellaShares in the user's cache folder.
     static QString handOffFolder();
-    // Removes, on the ingest thread, files in assets and thumbs that no item
-    // names and that are older than a minute: what a killed ingest left.
-    void removeOrphanFiles();
+    // Removes, on a thread of its own at idle priority, the temporaries an
+    // interrupted write left in assets and thumbs (older than a minute);
+    // every other file stays, named by an item or not. sweepFinished follows.
+    void removeInterruptedWrites();
     // Starts loading the dropped items; whether any was accepted.
     bool handleDrop(const QList<DropItem> &items);
     // The items of a drop: each URL, else the text.
@@ -166,6 +170,11 @@ public:
 
     // Starts recognition for every image whose text was never stored.
     void resumePendingOCR();
+
+    // Captures that could not be stored (the library locked by another
+    // program, a full disk) are tried again after the next one that is
+    // stored, and each interval while any wait; a minute unless set.
+    void setRetryInterval(std::chrono::milliseconds interval);
 
     // Lets queued captures finish, then stops the ingest thread and the
     // recognition pool. Part of the app's quit; later captures are dropped.
@@ -189,13 +198,29 @@ signals:
     void ingestFinished();
     // The newest listing has been published (items, counts, selection).
     void listingPublished();
+    // removeInterruptedWrites is done.
+    void sweepFinished();
 
 private:
     struct IngestResult {
         std::optional<Item> item;
         std::optional<QString> error;
         bool refused = false; // the content itself was refused; trying again cannot help
+        bool moved = false;   // the library folder is not where it was opened
     };
+    static IngestResult libraryMoved();
+
+    // One capture on its way to the ingest thread, its source resolved.
+    struct Capture {
+        ClipContent content;
+        CaptureMethod method = CaptureMethod::manual;
+        std::optional<QString> sourceApp, sourceBundle, title;
+        bool select = false;
+        std::optional<QString> handOff; // a share file to remove once the item is committed
+        bool retry = false;             // tried again after a failure
+    };
+    void enqueue(const Capture &capture);
+    void retryFailedCaptures();
 
     // The file errors of imports and ingest; an empty name reads "The file".
     static QString tooLargeText(const QString &name = {});
@@ -224,7 +249,7 @@ private:
     void enqueueIngest(const ClipContent &content, CaptureMethod method,
                        const std::optional<RunningApplication> &source, bool select,
                        const std::optional<QString> &title, const std::optional<QString> &handOff);
-    void finishIngest(const IngestResult &result, bool select, CaptureMethod method);
+    void finishIngest(const IngestResult &result, const Capture &capture);
     static void removeFiles(const Item &item);
     static void clearPreviewFiles();
 
@@ -286,5 +311,10 @@ private:
     QList<std::shared_ptr<PendingImport>> pendingImports_;
     // Hand-off files being imported, so one named twice is imported once.
     QSet<QString> sharesInFlight_;
+    QList<Capture> retries_;
+    qint64 retryBytes_ = 0;
+    QTimer *retryTimer_ = nullptr;
+    QThread *sweep_ = nullptr;
+    std::atomic_bool sweepStop_ = false;
     bool stopped_ = false;
 };

@@ -22,6 +22,8 @@ struct Database::Statement {
     Statement(Database &database, const QString &sql, const QList<DBValue> &values)
         : owner(database)
     {
+        if (!owner.db)
+            throw DBError(owner.errorMessage());
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(owner.db, text.constData(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
             const QString message = owner.errorMessage();

@@ -85,8 +85,8 @@ void LibraryWindow::buildMenus()
                                               });
     settingsAction->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
-    QAction *quit = file->addAction(QStringLiteral("Quit Trovella"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
-                                    &QApplication::quit);
+    QAction *quit = file->addAction(QStringLiteral("Quit Trovella"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                                    [] { AppCommands::quit(); });
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
