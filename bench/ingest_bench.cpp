@@ -2,9 +2,13 @@
 // LibraryStore (hash, PNG normalisation, thumbnail, file writes, insert),
 // beside decoding the same bytes and encoding the thumbnail alone; the ratio
 // of the two is printed at the end and should stay at or below 1.5, and the
-// ratio to the decode alone at or below 10. Also times the stored PNG alone
-// and text recognition of a 1920 x 1080 screenshot of text.
+// ratio to the decode alone at or below 10. Also times the stored PNG alone,
+// text recognition of a 1920 x 1080 screenshot of text, and what durability
+// costs: a text capture with its commit synced to the disk (as the app
+// stores them) against one synced only at checkpoints, and the stored PNG
+// written with and without its sync.
 
+#include "AtomicFile.h"
 #include "Database.h"
 #include "FakeTextRecognizer.h"
 #include "FakeWorkspace.h"
@@ -17,6 +21,7 @@
 
 #include <QBuffer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -143,6 +148,39 @@ void BM_Ingest(benchmark::State &state, const std::string &name)
     ingestSeconds[name] = total / double(state.iterations());
 }
 
+// A text capture end to end; `durable` syncs each commit (the app's way),
+// otherwise the log is synced only at checkpoints.
+void BM_IngestText(benchmark::State &state, bool durable)
+{
+    Library &l = library();
+    l.db->exec(durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    LibraryStore &store = *l.store;
+    for (auto _ : state) {
+        const QString text = QStringLiteral("A copied paragraph, number %1, about the north depot").arg(++counter);
+        QEventLoop loop;
+        QObject::connect(&store, &LibraryStore::ingestFinished, &loop, &QEventLoop::quit);
+        const auto t0 = std::chrono::steady_clock::now();
+        store.ingest(ClipContent::text(text), CaptureMethod::clipboard, std::nullopt, false);
+        loop.exec();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    l.db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (!store.errorMessage().isEmpty())
+        state.SkipWithError(store.errorMessage().toStdString().c_str());
+}
+
+// The stored PNG of a screenshot written into the library, with and without
+// its sync to the disk.
+void BM_WriteAsset(benchmark::State &state, AtomicFile::Sync sync)
+{
+    const QByteArray bytes = ImageTools::png(variant(sample("png_1920x1080"), ++counter)).value_or(QByteArray());
+    const QString path = TrovellaPaths::assets() + QStringLiteral("/bench-asset.png");
+    for (auto _ : state)
+        AtomicFile::write(path, bytes, sync);
+    QFile::remove(path);
+    state.counters["bytes"] = double(bytes.size());
+}
+
 // Times work(bytes) on a fresh variant of the sample each iteration;
 // returns the mean seconds.
 template <typename Work>
@@ -240,6 +278,18 @@ int main(int argc, char **argv)
             ->UseManualTime()
             ->Iterations(8);
     }
+    for (const bool durable : {true, false})
+        benchmark::RegisterBenchmark(durable ? "BM_IngestText/synced_commit" : "BM_IngestText/commit_synced_at_checkpoints",
+                                     BM_IngestText, durable)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(200);
+    benchmark::RegisterBenchmark("BM_WriteAsset/durable", BM_WriteAsset, AtomicFile::Sync::durable)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50);
+    benchmark::RegisterBenchmark("BM_WriteAsset/not_synced", BM_WriteAsset, AtomicFile::Sync::none)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

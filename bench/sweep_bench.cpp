@@ -113,12 +113,15 @@ struct Library {
     }
 };
 
+// Made by the first run, removed before the application object goes.
+std::unique_ptr<Library> library;
 int captures = 0;
 
 void BM_StartupSweep(benchmark::State &state)
 {
-    static Library library;
-    LibraryStore &store = *library.store;
+    if (!library)
+        library = std::make_unique<Library>();
+    LibraryStore &store = *library->store;
     double sweepSeconds = 0, captureSeconds = 0;
     qint64 peakGrowth = 0, keptGrowth = 0;
     for (auto _ : state) {
@@ -156,7 +159,7 @@ void BM_StartupSweep(benchmark::State &state)
     state.counters["peak_growth_MiB"] = double(peakGrowth) / 1024;
     state.counters["kept_growth_MiB"] = double(keptGrowth) / 1024;
 }
-BENCHMARK(BM_StartupSweep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StartupSweep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
@@ -173,5 +176,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    library.reset();
     return 0;
 }

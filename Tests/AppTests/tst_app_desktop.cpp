@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -88,6 +89,8 @@ private slots:
     void welcomeSheet();
     void snapshotMode_data();
     void snapshotMode();
+    void quitSignalStoresQueuedCaptures_data();
+    void quitSignalStoresQueuedCaptures();
 
 private:
     QProcessEnvironment environment(const QString &library) const;
@@ -382,6 +385,59 @@ void AppDesktopTest::snapshotMode()
         staged = staged || (image.width() == 1160 && image.height() > 740);
     }
     QVERIFY(staged);
+}
+
+void AppDesktopTest::quitSignalStoresQueuedCaptures_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM, as a logout sends") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void AppDesktopTest::quitSignalStoresQueuedCaptures()
+{
+    QFETCH(int, signalNumber);
+    const QString library = root.filePath(QStringLiteral("signal-%1").arg(signalNumber));
+    const QString database = library + "/trovella.sqlite";
+    const QProcessEnvironment env = environment(library);
+    QProcess running;
+    QVERIFY(launch(running, env));
+    const auto stop = qScopeGuard([&] {
+        if (running.state() != QProcess::NotRunning)
+            stopApp(running);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!tool("xdotool", {"search", "--onlyvisible", "--name", "^Trovella$"}).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(database), 10000);
+
+    // Shares handed to the running app, then the signal at once, while
+    // they are still on their way into the library.
+    const QString shares = root.filePath("runtime/TrovellaShares");
+    QVERIFY(QDir().mkpath(shares));
+    QStringList files;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = shares + QStringLiteral("/%1.trovellatext").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("queued share %1 of signal %2").arg(i).arg(signalNumber).toUtf8());
+        files << path;
+    }
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.start(app, files);
+    QVERIFY(later.waitForFinished(20000));
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(::kill(pid_t(running.processId()), signalNumber), 0);
+
+    QVERIFY(running.waitForFinished(20000));
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(running.exitCode(), 0);
+    // The database file alone holds them, as a backup that leaves out the
+    // -wal file sees it.
+    const QString copy = library + "/copy-without-log.sqlite";
+    QVERIFY(QFile::copy(database, copy));
+    QCOMPARE(query(copy, "SELECT COUNT(*) FROM items"), (QList<QStringList>{{"20"}}));
+    QCOMPARE(QDir(shares).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(AppDesktopTest)

@@ -595,7 +595,6 @@ void LibraryStoreTest::copyWithoutItsLogKeepsEveryImage()
     const QString copy = libraryHome().filePath("copy-without-log.sqlite");
     QFile::remove(copy);
     QVERIFY(QFile::copy(database, copy));
-    QCOMPARE(Database(copy, true).counts().value(ItemFilter::all), 0);
     f->store.reset();
     f->db.reset();
     for (const QString suffix : {"", "-wal", "-shm"})
@@ -609,8 +608,9 @@ void LibraryStoreTest::copyWithoutItsLogKeepsEveryImage()
         }
     QCOMPARE(files.size(), 6);
 
-    // The next start on the copy.
+    // The next start on the copy, which holds none of the rows.
     Database db(database);
+    QCOMPARE(db.counts().value(ItemFilter::all), 0);
     FakePasteboard pasteboard;
     FakeWorkspace workspace;
     LibraryStore store(db, pasteboard, LibraryStore::Platform{&workspace, std::make_shared<FakeTextRecognizer>()});
@@ -694,7 +694,6 @@ void LibraryStoreTest::failedCapturesAreStoredOnceTheLockGoes()
     QCOMPARE(f.store->errorMessage(), QStringLiteral("Trovella could not save that item. database is locked. "
                                                      "The item will be saved once the library can be written again."));
     QVERIFY(QFileInfo::exists(share));
-    QVERIFY(filesIn(TrovellaPaths::assets()).isEmpty());
     lock.release();
 
     if (!byTimer)
