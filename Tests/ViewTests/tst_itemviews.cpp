@@ -36,6 +36,21 @@ struct Hosted {
     ItemCollectionView::Action remove() { return [this](const Item &i) { deleted << i; }; }
 };
 
+// A shown grid or table of the fixture's store.
+std::unique_ptr<ItemCollectionView> makeView(bool table, StoreFixture &f, SettingsFixture &s)
+{
+    std::unique_ptr<ItemCollectionView> view;
+    if (table)
+        view = std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
+    else
+        view = std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
+                                          ItemCollectionView::Action());
+    view->resize(900, 500);
+    view->show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(view.get())); }();
+    return view;
+}
+
 // Sends a key and says whether the view took it.
 bool press(QWidget *view, int key, Qt::KeyboardModifiers modifiers = {}, const QString &text = {})
 {
@@ -231,6 +246,150 @@ private slots:
         QCOMPARE(f.store->selectedID(), items.at(2).id);
         QVERIFY(press(&table, Qt::Key_Up));
         QCOMPARE(f.store->selectedID(), items.at(1).id);
+    }
+
+    // Home, End, Page Up and Page Down move the selection as the arrows do:
+    // clamped to the list, from the first item when nothing is selected,
+    // and the new selection in view. "page" is a screenful of whole rows.
+    void pageKeysMoveTheSelection_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("from"); // "none", "first", "middle", "last"
+        QTest::addColumn<QString>("to");   // "first", "last", "middle+page", "middle-page"
+        for (const bool table : {false, true}) {
+            const char *view = table ? "table" : "grid";
+            auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", view, name) << table; };
+            row("home") << int(Qt::Key_Home) << 0 << "middle" << "first";
+            row("end") << int(Qt::Key_End) << 0 << "middle" << "last";
+            row("ctrl+end") << int(Qt::Key_End) << int(Qt::ControlModifier) << "first" << "last";
+            row("end with nothing selected") << int(Qt::Key_End) << 0 << "none" << "last";
+            row("page down") << int(Qt::Key_PageDown) << 0 << "middle" << "middle+page";
+            row("page up") << int(Qt::Key_PageUp) << 0 << "middle" << "middle-page";
+            row("page down on the last page: last") << int(Qt::Key_PageDown) << 0 << "last" << "last";
+            row("page up on the first page: first") << int(Qt::Key_PageUp) << 0 << "first" << "first";
+            row("page down with nothing selected") << int(Qt::Key_PageDown) << 0 << "none" << "first";
+        }
+    }
+    void pageKeysMoveTheSelection()
+    {
+        QFETCH(bool, table);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        SettingsFixture s;
+        StoreFixture f;
+        f.insertTexts(200);
+        std::unique_ptr<ItemCollectionView> view = makeView(table, f, s);
+        const QList<Item> items = f.store->items();
+        const int last = int(items.size()) - 1;
+        const int middle = 100;
+        const int columns = table ? 1 : static_cast<ItemGrid *>(view.get())->columns();
+        const int page = view->visibleLines() * columns;
+        QVERIFY(view->visibleLines() > 1);
+        const QHash<QString, int> rows{{"first", 0}, {"middle", middle}, {"last", last},
+                                       {"middle+page", middle + page}, {"middle-page", middle - page}};
+        if (from != u"none")
+            QVERIFY(view->moveTo(rows.value(from)));
+        else
+            f.store->setSelectedID(QString());
+        QVERIFY(press(view.get(), key, Qt::KeyboardModifiers(modifiers)));
+        const int target = rows.value(to);
+        QCOMPARE(f.store->selectedID(), items.at(target).id);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(target)));
+    }
+
+    // A new filter or query starts at the top; a selection made elsewhere
+    // (the store, an item link, a new capture) is scrolled into view once its
+    // listing is in; a click never scrolls.
+    void newListingStartsAtTheTop_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<QString>("change");
+        for (const bool table : {false, true})
+            for (const char *change : {"filter", "search"})
+                QTest::addRow("%s: %s", table ? "table" : "grid", change) << table << QString::fromLatin1(change);
+    }
+    void newListingStartsAtTheTop()
+    {
+        QFETCH(bool, table);
+        QFETCH(QString, change);
+        SettingsFixture s;
+        StoreFixture f;
+        f.db->exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 150; ++i)
+            f.db->insert(fixtureItem(i % 2 ? ItemKind::link : ItemKind::text, QStringLiteral("entry %1").arg(i), 1000 + i));
+        f.db->exec(QStringLiteral("COMMIT"));
+        f.reload();
+        std::unique_ptr<ItemCollectionView> view = makeView(table, f, s);
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(bar->value() > 0);
+        if (change == u"filter")
+            f.store->setFilter(ItemFilter::links);
+        else
+            f.store->setSearchText(QStringLiteral("entry"));
+        QVERIFY(waitForListing(*f.store));
+        QCOMPARE(bar->value(), 0);
+        // A listing of the same filter (a capture arriving) keeps the place.
+        bar->setValue(bar->maximum() / 2);
+        const int kept = bar->value();
+        f.reload();
+        QCOMPARE(bar->value(), kept);
+    }
+
+    void selectionFromElsewhereIsScrolledIntoView_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<QString>("how");
+        for (const bool table : {false, true})
+            for (const char *how : {"store", "reveal from another filter", "new capture", "new view"})
+                QTest::addRow("%s: %s", table ? "table" : "grid", how) << table << QString::fromLatin1(how);
+    }
+    void selectionFromElsewhereIsScrolledIntoView()
+    {
+        QFETCH(bool, table);
+        QFETCH(QString, how);
+        SettingsFixture s;
+        StoreFixture f;
+        const QList<Item> inserted = f.insertTexts(150);
+        std::unique_ptr<ItemCollectionView> view = makeView(table, f, s);
+        QScrollBar *bar = view->verticalScrollBar();
+        QString id = inserted.first().id; // the oldest: the last row
+        if (how == u"store") {
+            f.store->setSelectedID(id);
+        } else if (how == u"reveal from another filter") {
+            const Item link = fixtureItem(ItemKind::link, QStringLiteral("a link"), 5000);
+            f.db->insert(link);
+            f.store->setFilter(ItemFilter::links);
+            QVERIFY(waitForListing(*f.store));
+            f.store->reveal(id);
+        } else if (how == u"new capture") {
+            bar->setValue(bar->maximum());
+            f.ingest(ClipContent::text(QStringLiteral("just copied")), CaptureMethod::manual, true);
+            id = f.store->selectedID();
+            QCOMPARE(f.store->items().first().id, id);
+        } else {
+            f.store->setSelectedID(id);
+            view = makeView(table, f, s);
+            bar = view->verticalScrollBar();
+        }
+        QVERIFY(waitForListing(*f.store));
+        QCOMPARE(f.store->selectedID(), id);
+        const int row = view->model().rowOf(id);
+        QVERIFY(row >= 0);
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(row)));
+
+        // A click on a row cut by the bottom edge selects it where it is.
+        bar->setValue(0);
+        int cut = 0;
+        while (view->visualRect(cut).bottom() <= view->viewport()->height())
+            ++cut;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cut).topLeft() + QPoint(8, 4));
+        QCOMPARE(f.store->selectedID(), f.store->items().at(cut).id);
+        QCOMPARE(bar->value(), 0);
     }
 
     void keysWithoutSelectionPassOn()

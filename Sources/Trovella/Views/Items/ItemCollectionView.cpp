@@ -40,20 +40,31 @@ ItemCollectionView::ItemCollectionView(LibraryStore &library, Action onPreview, 
     connect(&Appearance::shared(), &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
 
     model_->setItems(library_.items());
+    // A view made for a selection already there (another view mode) shows it.
+    pendingReveal_ = library_.selectedID();
     connect(&library_, &LibraryStore::itemsChanged, this, [this] { model_->setItems(library_.items()); });
+    connect(&library_, &LibraryStore::filterChanged, this, [this] { pendingTop_ = true; });
+    connect(&library_, &LibraryStore::searchTextChanged, this, [this] { pendingTop_ = true; });
+    connect(&library_, &LibraryStore::listingPublished, this, [this] { settleScroll(false); });
     connect(&library_, &LibraryStore::selectedIDChanged, this, [this] {
         viewport()->update();
-        const int row = model_->rowOf(library_.selectedID());
+        const QString id = library_.selectedID();
+        const int row = model_->rowOf(id);
         if (row >= 0 && QAccessible::isActive()) {
             QAccessibleEvent event(this, QAccessible::Selection);
             event.setChild(row);
             QAccessible::updateAccessibility(&event);
+        }
+        if (!selectingFromView_ && !id.isEmpty()) {
+            pendingReveal_ = id;
+            settleScroll(false);
         }
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         hovered_ = -1;
         pressedRow_ = -1;
         relayout();
+        settleScroll(true);
     });
     // An edited title or an arrived picture redraws its cells only.
     connect(model_, &QAbstractItemModel::dataChanged, this,
@@ -113,6 +124,32 @@ void ItemCollectionView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+    settleScroll(false);
+}
+
+void ItemCollectionView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    settleScroll(false);
+}
+
+void ItemCollectionView::settleScroll(bool listed)
+{
+    if (!pendingTop_ && pendingReveal_.isEmpty())
+        return;
+    // Hidden, the view has no height to scroll in; until the listing a
+    // filter or search asked for is in, the old items are still shown.
+    if (!isVisible() || (!listed && library_.isListing()))
+        return;
+    if (pendingTop_)
+        verticalScrollBar()->setValue(0);
+    pendingTop_ = false;
+    const int row = pendingReveal_.isEmpty() ? -1 : model_->rowOf(pendingReveal_);
+    if (row >= 0)
+        ensureVisible(row);
+    // An item the listing does not hold (past its limit) stays unscrolled.
+    if (row >= 0 || !library_.isListing())
+        pendingReveal_.clear();
 }
 
 void ItemCollectionView::scrollContentsBy(int, int)
@@ -166,14 +203,52 @@ void ItemCollectionView::ensureVisible(int row)
 
 bool ItemCollectionView::move(int delta)
 {
+    const int current = model_->rowOf(library_.selectedID());
+    return moveTo(current < 0 ? 0 : int(qBound<qint64>(0, qint64(current) + delta, qint64(model_->rowCount()))));
+}
+
+bool ItemCollectionView::moveTo(int row)
+{
     const QList<Item> &items = model_->items();
     if (items.isEmpty())
         return false;
-    const int current = model_->rowOf(library_.selectedID());
-    const int target = current < 0 ? 0 : int(qBound<qint64>(0, qint64(current) + delta, items.size() - 1));
-    library_.setSelectedID(items.at(target).id);
+    const int target = qBound(0, row, int(items.size()) - 1);
+    selectFromView(items.at(target).id);
     ensureVisible(target);
     return true;
+}
+
+void ItemCollectionView::selectFromView(const QString &id)
+{
+    selectingFromView_ = true;
+    library_.setSelectedID(id);
+    selectingFromView_ = false;
+}
+
+int ItemCollectionView::visibleLines() const
+{
+    const Metrics m = metrics();
+    return qMax(1, (viewport()->height() + m.spacing) / qMax(1, m.cellHeight + m.spacing));
+}
+
+int ItemCollectionView::targetForKey(const QKeyEvent *event) const
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool home = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    // Ctrl+Home and Ctrl+End as in a text or file list; nothing else with a modifier.
+    if (modifiers != Qt::NoModifier && !(home && modifiers == Qt::ControlModifier))
+        return -1;
+    const int count = model_->rowCount();
+    const int current = model_->rowOf(library_.selectedID());
+    const int page = visibleLines() * metrics().columns;
+    switch (event->key()) {
+    case Qt::Key_Home: return 0;
+    case Qt::Key_End: return qMax(0, count - 1);
+    // With nothing selected they start at the first item, as the arrows do.
+    case Qt::Key_PageUp: return current < 0 ? 0 : qMax(0, current - page);
+    case Qt::Key_PageDown: return current < 0 ? 0 : int(qMin<qint64>(qint64(current) + page, count - 1));
+    default: return -1;
+    }
 }
 
 bool ItemCollectionView::copySelection()
@@ -223,7 +298,8 @@ bool ItemCollectionView::event(QEvent *event)
     // Claims the keys it acts on before window shortcuts (Edit ▸ Copy) see them.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (keyAction(key) || (stepForKey(key->key()) != 0 && !model_->items().isEmpty())) {
+        if (keyAction(key)
+            || ((stepForKey(key->key()) != 0 || targetForKey(key) >= 0) && !model_->items().isEmpty())) {
             event->accept();
             return true;
         }
@@ -241,6 +317,10 @@ void ItemCollectionView::keyPressEvent(QKeyEvent *event)
     }
     const int step = stepForKey(event->key());
     if (step != 0 && move(step)) {
+        event->accept();
+        return;
+    }
+    if (const int target = targetForKey(event); target >= 0 && moveTo(target)) {
         event->accept();
         return;
     }
@@ -263,7 +343,7 @@ void ItemCollectionView::mousePressEvent(QMouseEvent *event)
         return;
     pressedRow_ = row;
     pressPoint_ = event->position().toPoint();
-    library_.setSelectedID(row >= 0 ? model_->item(row).id : QString());
+    selectFromView(row >= 0 ? model_->item(row).id : QString());
 }
 
 void ItemCollectionView::mouseMoveEvent(QMouseEvent *event)
@@ -296,7 +376,7 @@ void ItemCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || row < 0)
         return;
     const Item item = model_->item(row);
-    library_.setSelectedID(item.id);
+    selectFromView(item.id);
     if (item.kind == ItemKind::text) {
         if (onPreview_)
             onPreview_(item);
@@ -317,7 +397,7 @@ void ItemCollectionView::contextMenuEvent(QContextMenuEvent *event)
         return;
     // The clicked item becomes the selection first, as in a file manager.
     const Item item = model_->item(row);
-    library_.setSelectedID(item.id);
+    selectFromView(item.id);
     ItemMenu menu(library_, item, onPreview_, onDelete_, this);
     menu.exec(event->globalPos());
 }

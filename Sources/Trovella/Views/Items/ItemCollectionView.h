@@ -14,7 +14,10 @@ class LibraryStore;
 // What the grid and the table share: the store's items in evenly spaced
 // cells drawn only while visible, selection in LibraryStore.selectedID
 // alone, clicks, double clicks, the item menu, dragging out and the keys.
-// Subclasses give the cell metrics, the arrow steps and the drawing.
+// A new filter or search starts the list at the top; a selection made
+// elsewhere (an item link, a new capture, a deletion) is scrolled into view
+// once the listing that holds it is in. Subclasses give the cell metrics,
+// the arrow steps and the drawing.
 class ItemCollectionView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -29,6 +32,10 @@ public:
     // selected, or the selection not listed: the first item), and scrolls
     // the new selection into view. False when the list is empty.
     bool move(int delta);
+    // Selects the item at `row` (clamped to the list) and scrolls it into view.
+    bool moveTo(int row);
+    // Whole rows of cells the viewport shows; at least 1.
+    int visibleLines() const;
 
     // The row under a point of the viewport; -1 for empty space.
     int rowAt(const QPoint &point) const;
@@ -61,6 +68,7 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     bool event(QEvent *event) override;
@@ -75,6 +83,13 @@ private:
     QRectF contentRect(int row) const;
     int contentHeight() const;
     void ensureVisible(int row);
+    // The selection's row for Home, End, Page Up and Page Down; -1 for other keys.
+    int targetForKey(const QKeyEvent *event) const;
+    // Sets the selection from this view: it needs no scrolling from elsewhere.
+    void selectFromView(const QString &id);
+    // Applies a pending scroll to the top and reveal of the selection.
+    // `listed`: the model has just taken the newest listing.
+    void settleScroll(bool listed);
     // The item menu of the selected item, at its cell.
     void showSelectionMenu();
     void setHovered(int row);
@@ -89,4 +104,7 @@ private:
     int hovered_ = -1;
     int pressedRow_ = -1;
     QPoint pressPoint_;
+    bool selectingFromView_ = false;
+    bool pendingTop_ = false;
+    QString pendingReveal_;
 };
