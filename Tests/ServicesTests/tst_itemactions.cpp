@@ -348,6 +348,8 @@ void ItemActionsTest::noteEditUpdatesListedCopies()
     QCOMPARE(f.store->items().first().note, QStringLiteral("a note"));
     QCOMPARE(f.store->lastSnip()->note, QStringLiteral("a note"));
     QCOMPARE(f.db->item(id)->note, QStringLiteral("a note"));
+    // The saved snip stays the whole item, not the listing's copy of it.
+    QVERIFY(f.store->lastSnip()->complete);
 }
 
 void ItemActionsTest::favoriteOfRevealedItem()

@@ -93,6 +93,9 @@ void ThumbnailCacheTest::decodesAtTheSizeAsked()
     // Sizes go up in steps of 64 pixels: 200 is decoded at 256.
     const QImage small = cache.image(item, 200).result();
     QCOMPARE(small.size(), QSize(256, 85));
+    for (const QPoint at : {QPoint(0, 0), QPoint(101, 40), QPoint(255, 84)})
+        QVERIFY2(qAbs(small.pixelColor(at).red() - 255) < 8 && small.pixelColor(at).green() < 8,
+                 qPrintable(small.pixelColor(at).name()));
     QCOMPARE(cache.cached(item.id, 200), small);
     QVERIFY(!cache.cached(item.id, 300));
     QCOMPARE(cache.cached(item.id), small);

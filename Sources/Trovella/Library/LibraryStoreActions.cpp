@@ -306,8 +306,12 @@ void LibraryStore::patch(const QString &id, const std::function<void(Item &)> &c
     if (it != items_.end()) {
         change(*it);
         emit itemsChanged();
-        if (lastSnip_ && lastSnip_->id == id)
-            setLastSnip(*it);
+    }
+    // Changed in place: the listed copy lacks what the listing leaves out.
+    if (lastSnip_ && lastSnip_->id == id) {
+        Item snip = *lastSnip_;
+        change(snip);
+        setLastSnip(snip);
     }
     if (revealed_ && revealed_->id == id)
         change(*revealed_);
