@@ -7,6 +7,10 @@
 //                                     serves N bytes of text (or the file) under
 //                                     TARGET alone, in 64 KiB INCR chunks past
 //                                     64 KiB, DELAY_MS apart
+//   clipboard_owner burst N INTERVAL_MS
+//                                     copies "burst copy 1" … "burst copy N",
+//                                     INTERVAL_MS apart, printing "K NS" as
+//                                     copy K is made (NS: CLOCK_MONOTONIC)
 //
 // Prints "ready" once it owns the clipboard. When a requestor's window goes
 // away mid-transfer it prints "abandoned after N bytes".
@@ -14,7 +18,9 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +72,8 @@ int main(int argc, char **argv)
     std::string payload;
     xcb_atom_t servedTarget = XCB_ATOM_NONE;
     int delayMs = 0;
+    int burstCount = 0, burstMade = 0;
+    std::chrono::milliseconds burstInterval{0};
 
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -100,6 +108,13 @@ int main(int argc, char **argv)
         if (argc > 4)
             delayMs = std::atoi(argv[4]);
         offered = {targets, servedTarget};
+    } else if (mode == "burst") {
+        if (argc < 4)
+            return 2;
+        burstCount = std::atoi(argv[2]);
+        burstInterval = std::chrono::milliseconds(std::atoi(argv[3]));
+        servedTarget = utf8;
+        offered = {targets, utf8};
     } else if (mode != "silent" && mode != "exit") {
         return 2;
     }
@@ -108,9 +123,11 @@ int main(int argc, char **argv)
         xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
         xcb_flush(c);
     };
-    take();
+    if (mode != "burst")
+        take();
     std::puts("ready");
     std::fflush(stdout);
+    auto nextCopy = std::chrono::steady_clock::now();
 
     constexpr size_t chunk = 64 * 1024;
     std::map<xcb_window_t, Transfer> transfers;
@@ -121,11 +138,26 @@ int main(int argc, char **argv)
             take();
             lastTake = std::chrono::steady_clock::now();
         }
+        if (burstMade < burstCount && std::chrono::steady_clock::now() >= nextCopy) {
+            payload = "burst copy " + std::to_string(++burstMade);
+            take();
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("%d %lld\n", burstMade, now.tv_sec * 1'000'000'000LL + now.tv_nsec);
+            std::fflush(stdout);
+            nextCopy += burstInterval;
+        }
         xcb_generic_event_t *ev = xcb_poll_for_event(c);
         if (!ev) {
             if (xcb_connection_has_error(c))
                 return 1;
-            ::poll(&fd, 1, 100);
+            int wait = 100;
+            if (burstMade < burstCount)
+                wait = int(std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      nextCopy - std::chrono::steady_clock::now())
+                                                      .count(),
+                                                  0, 100));
+            ::poll(&fd, 1, wait);
             continue;
         }
         const uint8_t type = ev->response_type & 0x7f;
@@ -139,7 +171,8 @@ int main(int argc, char **argv)
             }
         } else if (type == XCB_SELECTION_CLEAR) {
             // Someone else copied: done.
-            return 0;
+            if (mode != "burst")
+                return 0;
         } else if (type == XCB_SELECTION_REQUEST) {
             auto *req = reinterpret_cast<xcb_selection_request_event_t *>(ev);
             const xcb_atom_t property = req->property ? req->property : req->target;
@@ -149,7 +182,7 @@ int main(int argc, char **argv)
                 notify(req, property);
             } else if (mode == "exit") {
                 return 0;
-            } else if (mode == "serve" && req->target == servedTarget) {
+            } else if ((mode == "serve" || mode == "burst") && req->target == servedTarget) {
                 if (payload.size() <= chunk) {
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, req->target, 8,
                                         uint32_t(payload.size()), payload.data());
@@ -161,7 +194,7 @@ int main(int argc, char **argv)
                     transfers[req->requestor] = Transfer{property, req->target};
                 }
                 notify(req, property);
-            } else if (mode == "serve") {
+            } else if (mode == "serve" || mode == "burst") {
                 notify(req, XCB_ATOM_NONE);
             }
             // silent: no answer at all

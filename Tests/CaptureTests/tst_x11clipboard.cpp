@@ -205,6 +205,19 @@ private slots:
         QCOMPARE(rig.lib.allItems().size(), 0);
     }
 
+    // Copies 20 ms apart, far faster than the poll: each announced change
+    // is read as it comes (the poll alone keeps one in fifteen).
+    void copiesAreReadAsTheyAreAnnounced()
+    {
+        Rig rig;
+        Owner owner;
+        QVERIFY(owner.start({QStringLiteral("burst"), QStringLiteral("20"), QStringLiteral("20")}));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stored(QStringLiteral("burst copy 20")), 5000);
+        rig.settle();
+        // Slack for a loaded machine; a copy overtaken by the next is gone.
+        QVERIFY2(rig.lib.allItems().size() >= 15, qPrintable(QString::number(rig.lib.allItems().size())));
+    }
+
     // Another client copies while a slow transfer runs: the content under
     // way is dropped, the new copy is read after it.
     void copyDuringAReadIsDropped()

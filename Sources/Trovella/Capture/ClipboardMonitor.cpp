@@ -40,6 +40,10 @@ void ClipboardMonitor::start()
             tick();
     });
 
+    // Each change the display server announces is looked at as it comes,
+    // once the event that told of it is done; the poll catches the rest.
+    connect(&pasteboard_, &Pasteboard::changeAnnounced, this, &ClipboardMonitor::tick, Qt::QueuedConnection);
+
     timer_ = new QTimer(this);
     timer_->setInterval(300);
     // Coarse timers may fire up to 5 % late: well within 80 ms.

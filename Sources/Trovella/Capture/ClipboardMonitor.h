@@ -13,9 +13,10 @@ class Pasteboard;
 
 // Watches the clipboard and turns what the user copies in other
 // applications into library items, for the kinds switched on. Polls the
-// change count and, between polls, records which applications became
-// active, so a copy can be tied to its source and refused when any
-// application involved is excluded. Main thread only.
+// change count at each change the display server announces and on a timer
+// and, between polls, records which applications became active, so a copy
+// can be tied to its source and refused when any application involved is
+// excluded. Main thread only; the content itself is read off it.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +24,8 @@ public:
                      ActiveApplicationSource &apps, QObject *parent = nullptr);
 
     // Records the frontmost application (once it is known), follows
-    // activations and starts the 0.3-second poll. Called once.
+    // activations, polls at each change the pasteboard announces and
+    // starts the 0.3-second poll. Called once.
     void start();
 
     // The change count of our own latest clipboard write.

@@ -38,6 +38,8 @@ SystemPasteboard::SystemPasteboard(QClipboard *clipboard, std::unique_ptr<Clipbo
                                    QObject *parent)
     : Pasteboard(parent), clipboard_(clipboard), counter_(std::move(counter)), fetcher_(ClipboardFetcher::create(*this))
 {
+    if (counter_)
+        connect(counter_.get(), &ClipboardChangeCounter::changed, this, &Pasteboard::changeAnnounced);
 }
 
 SystemPasteboard::~SystemPasteboard() = default;

@@ -50,6 +50,11 @@ public:
     // Installs p as the general pasteboard; nullptr goes back to the system
     // one. The caller keeps ownership.
     static void setGeneral(Pasteboard *p);
+
+signals:
+    // The display server told of new content; changeCount() has moved.
+    // Not every platform tells: polling the count stays the fallback.
+    void changeAnnounced();
 };
 
 // The clipboard formats the capture code reads and writes.
