@@ -24,6 +24,7 @@ private slots:
     void laterLaunchWaitsForAStartingPrimary();
     void deadPrimaryIsTakenOver();
     void silentPrimaryFailsTheLaterLaunch();
+    void oversizedRequestSaysSo();
     void librariesDoNotShareAnInstance();
     void folderIsPrivate();
     void foreignFolderRefusesToRun_data();
@@ -148,6 +149,28 @@ void SingleInstanceTest::silentPrimaryFailsTheLaterLaunch()
     QCOMPARE(claimed.result(), Claim::failed);
     QVERIFY2(later.failureText().startsWith("Trovella is already running but did not answer"),
              qPrintable(later.failureText()));
+}
+
+void SingleInstanceTest::oversizedRequestSaysSo()
+{
+    // The primary refuses a message over its limit; the later launch says
+    // so rather than that the primary did not answer.
+    QTemporaryDir root;
+    const QString folder = root.filePath("Trovella");
+    LocalSingleInstance primary(folder, QStringLiteral("instance-o"));
+    QSignalSpy received(&primary, &SingleInstance::received);
+    QCOMPARE(primary.claim({}), Claim::primary);
+    primary.listen();
+
+    LocalSingleInstance later(folder, QStringLiteral("instance-o"));
+    const QStringList arguments{QString(2 << 20, u'a')};
+    QFuture<Claim> claimed = QtConcurrent::run([&] { return later.claim(arguments); });
+    while (!claimed.isFinished())
+        QTest::qWait(10);
+    QCOMPARE(claimed.result(), Claim::failed);
+    QCOMPARE(later.failureText(), QStringLiteral("Trovella is already running, but the request was too large to hand "
+                                                 "over (more than 1 MB); nothing was handed to it."));
+    QCOMPARE(received.size(), 0);
 }
 
 void SingleInstanceTest::librariesDoNotShareAnInstance()

@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class CaptureSettingsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -21,6 +27,8 @@ private slots:
     void statusLine();
     void suiteChoice_data();
     void suiteChoice();
+    void settingsPathThatIsNoFile_data();
+    void settingsPathThatIsNoFile();
     void alwaysExcludedIsExact();
 
 private:
@@ -108,6 +116,15 @@ void CaptureSettingsTest::unreadableValuesFallBack_data()
     QTest::newRow("shortcut as text")
         << "snipShortcut" << QVariant(R"({"keyCode":2,"modifiers":786432,"keyLabel":"D"})");
     QTest::newRow("shortcut not json") << "quickShortcut" << QVariant(QByteArray("garbage"));
+    // Stored shortcuts pass the rule of recorded ones.
+    QTest::newRow("bare key")
+        << "snipShortcut" << QVariant(QByteArray(R"({"keyCode":0,"modifiers":0,"keyLabel":"A"})"));
+    QTest::newRow("shift alone")
+        << "snipShortcut" << QVariant(QByteArray(R"({"keyCode":0,"modifiers":131072,"keyLabel":"A"})"));
+    QTest::newRow("key code the table does not know")
+        << "quickShortcut" << QVariant(QByteArray(R"({"keyCode":4000,"modifiers":786432,"keyLabel":"A"})"));
+    QTest::newRow("blank label")
+        << "quickShortcut" << QVariant(QByteArray(R"({"keyCode":0,"modifiers":786432,"keyLabel":" \t"})"));
     QTest::newRow("excluded apps as text")
         << "excludedApps" << QVariant(R"([{"bundleID":"a","name":"A"}])");
     QTest::newRow("excluded app without name")
@@ -268,6 +285,59 @@ void CaptureSettingsTest::suiteChoice()
     const QFileInfo file(store->fileName());
     QCOMPARE(file.fileName(), fileName);
     QCOMPARE(file.dir().dirName(), QStringLiteral("Trovella"));
+}
+
+// A FIFO would block the start in its first read, and a save would put a
+// file in its place: both kinds start from the defaults in memory.
+void CaptureSettingsTest::settingsPathThatIsNoFile_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("folder") << false;
+}
+
+void CaptureSettingsTest::settingsPathThatIsNoFile()
+{
+    QFETCH(bool, fifo);
+    const QString suite = fifo ? QStringLiteral("fifo-suite") : QStringLiteral("folder-suite");
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Trovella");
+    const QString target = folder + QLatin1Char('/') + suite + QStringLiteral(".conf");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray native = QFile::encodeName(target);
+    QVERIFY(fifo ? ::mkfifo(native.constData(), 0600) == 0 : QDir().mkdir(target));
+    const auto removeTarget = qScopeGuard([&] { fifo ? QFile::remove(target) : QDir().rmdir(target); });
+
+    // The log goes to standard error: catch it in a file meanwhile.
+    QTemporaryFile log;
+    QVERIFY(log.open());
+    const int savedError = ::dup(STDERR_FILENO);
+    ::dup2(log.handle(), STDERR_FILENO);
+    auto opened = std::async(std::launch::async, [&] {
+        auto store = TrovellaDefaults::open(suite);
+        auto settings = std::make_unique<CaptureSettings>(*store);
+        return std::make_pair(std::move(store), std::move(settings));
+    });
+    const bool finished = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        // A writer that comes and goes ends the blocked read.
+        ::close(::open(native.constData(), O_WRONLY | O_NONBLOCK));
+    }
+    auto [store, settings] = opened.get();
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    QVERIFY2(finished, "reading the settings waited for a writer");
+
+    QCOMPARE(settings->theme(), AppTheme::system);
+    QCOMPARE(settings->snipShortcut(), Shortcut::defaultSnip());
+    settings->setTheme(AppTheme::dark);
+    QCOMPARE(settings->theme(), AppTheme::dark);
+    struct stat st {};
+    QCOMPARE(::lstat(native.constData(), &st), 0);
+    QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    QFile written(log.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) { return line.contains(native); }), 1);
 }
 
 void CaptureSettingsTest::alwaysExcludedIsExact()

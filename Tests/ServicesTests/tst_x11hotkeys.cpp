@@ -1,3 +1,4 @@
+#include "CaptureSettings.h"
 #include "HotKeyCenter.h"
 #include "X11HotKeyBackend.h"
 
@@ -5,6 +6,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -69,6 +72,7 @@ private slots:
     void refusedWhileAnotherClientHoldsIt();
     void firesWithNumLockOn();
     void heldKeyFiresOnce();
+    void storedBareKeyIsNotGrabbed();
 
 private:
     std::unique_ptr<HotKeyCenter> center;
@@ -165,6 +169,49 @@ void X11HotKeysTest::heldKeyFiresOnce()
     QCOMPARE(snips, 1);
     xdotool({"key", "ctrl+alt+s"});
     QTRY_COMPARE(snips, 2);
+}
+
+// A settings file may name a key without Ctrl, Alt or Super; grabbing it
+// would take that key from every program. It is read as the default, so a
+// plain A typed into another program's window reaches that window.
+void X11HotKeysTest::storedBareKeyIsNotGrabbed()
+{
+    QTemporaryDir dir;
+    QSettings stored(dir.filePath(QStringLiteral("bare.conf")), QSettings::IniFormat);
+    stored.setValue(QStringLiteral("snipShortcut"), QByteArray(R"({"keyCode":0,"modifiers":0,"keyLabel":"A"})"));
+    stored.sync();
+    CaptureSettings settings(stored);
+    center->define(1, settings.snipShortcut(), [this] { ++snips; });
+
+    // Another client's window, which takes the focus and listens for keys.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(other));
+    const auto disconnect = qScopeGuard([other] { xcb_disconnect(other); });
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const xcb_window_t window = xcb_generate_id(other);
+    const quint32 events = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    xcb_map_window(other, window);
+    xcb_flush(other);
+    const QString id = QString::number(window);
+    QTRY_VERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) == 0);
+
+    constexpr quint8 keyA = 30 + 8; // evdev A, as an X11 key code
+    xdotool({"key", "a"});
+    bool reached = false;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(other)) {
+            const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS && press->detail == keyA && press->event == window)
+                reached = true;
+            std::free(event);
+        }
+        return reached;
+    }()), 5000);
+    QTest::qWait(100);
+    QCOMPARE(snips, 0);
+    QCOMPARE(settings.snipShortcut(), Shortcut::defaultSnip());
 }
 
 QTEST_MAIN(X11HotKeysTest)

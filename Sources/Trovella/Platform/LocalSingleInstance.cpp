@@ -125,6 +125,7 @@ SingleInstance::Claim LocalSingleInstance::claim(const QStringList &arguments)
     // Only a dead holder makes the lock stale, never its age.
     lock_->setStaleLockTime(0);
     const QByteArray message = encode(arguments);
+    const bool tooLarge = message.size() > maximumMessageBytes;
     QDeadlineTimer deadline(patience_);
     for (;;) {
         // Taken when free, or when its holder died (a stale lock).
@@ -132,6 +133,14 @@ SingleInstance::Claim LocalSingleInstance::claim(const QStringList &arguments)
             return Claim::primary;
         if (lock_->error() != QLockFile::LockFailedError) {
             failure_ = QStringLiteral("Trovella did not start: it cannot write its instance lock in %1.").arg(folder_);
+            lock_.reset();
+            return Claim::failed;
+        }
+        // The primary refuses a message this long without a word.
+        if (tooLarge) {
+            failure_ = QStringLiteral("Trovella is already running, but the request was too large to hand over "
+                                      "(more than %1 MB); nothing was handed to it.")
+                           .arg(maximumMessageBytes >> 20);
             lock_.reset();
             return Claim::failed;
         }

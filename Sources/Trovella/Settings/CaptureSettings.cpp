@@ -34,6 +34,19 @@ const QString excludedAppsKey = QStringLiteral("excludedApps");
 const QString snipShortcutKey = QStringLiteral("snipShortcut");
 const QString quickShortcutKey = QStringLiteral("quickShortcut");
 
+// A stored shortcut that could not have been recorded (a bare key would be
+// grabbed for the whole display) counts as absent.
+std::optional<Shortcut> storedShortcut(const QSettings &defaults, const QString &key)
+{
+    const auto bytes = TrovellaDefaults::data(defaults, key);
+    if (!bytes)
+        return std::nullopt;
+    const auto shortcut = Shortcut::fromJson(*bytes);
+    if (!shortcut || !shortcut->isUsable())
+        return std::nullopt;
+    return shortcut;
+}
+
 } // namespace
 
 QString rawValue(AppTheme theme)
@@ -132,10 +145,8 @@ CaptureSettings::CaptureSettings(QSettings &defaults, QObject *parent)
     didOnboard_ = boolean(defaults, didOnboardKey);
     if (auto bytes = data(defaults, excludedAppsKey))
         excludedApps_ = ExcludedApp::listFromJson(*bytes).value_or(QList<ExcludedApp>());
-    if (auto bytes = data(defaults, snipShortcutKey))
-        snipShortcut_ = Shortcut::fromJson(*bytes).value_or(Shortcut::defaultSnip());
-    if (auto bytes = data(defaults, quickShortcutKey))
-        quickShortcut_ = Shortcut::fromJson(*bytes).value_or(Shortcut::defaultQuick());
+    snipShortcut_ = storedShortcut(defaults, snipShortcutKey).value_or(Shortcut::defaultSnip());
+    quickShortcut_ = storedShortcut(defaults, quickShortcutKey).value_or(Shortcut::defaultQuick());
 }
 
 // Each setter stores on every assignment, but notifies only on a change.

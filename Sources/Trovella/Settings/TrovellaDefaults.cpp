@@ -1,7 +1,12 @@
 #include "TrovellaDefaults.h"
 
+#include "Log.h"
+
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace TrovellaDefaults {
 
@@ -21,8 +26,16 @@ std::unique_ptr<QSettings> open(const QString &suite)
     const QString name = isUsableSuiteName(suite) ? suite : organisation;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                            + QLatin1Char('/') + organisation;
-    return std::make_unique<QSettings>(folder + QLatin1Char('/') + name + QStringLiteral(".conf"),
-                                       QSettings::IniFormat);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".conf");
+    // Reading a FIFO or a device would block the start, and a save would
+    // replace it: anything but a regular file (or none) is left alone, and
+    // the settings live in memory for this run.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        trovellaLog(QStringLiteral("Trovella: %1 is not a regular file; using the default settings").arg(path));
+        return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 QSettings &store()

@@ -16,7 +16,8 @@ namespace TrovellaDefaults {
 QSettings &store();
 
 // The store for a suite name as the environment gives it: the suite when
-// the name is usable, else the standard store.
+// the name is usable, else the standard store. When that path holds
+// something other than a regular file, a store in memory that starts empty.
 std::unique_ptr<QSettings> open(const QString &suite);
 // Letters, digits, ".", "_" and "-", but not "." or "..".
 bool isUsableSuiteName(const QString &suite);

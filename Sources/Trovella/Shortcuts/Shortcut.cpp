@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 QString Shortcut::display() const
@@ -72,11 +73,26 @@ const std::map<quint32, QString> &Shortcut::specialKeys()
     return table;
 }
 
+namespace {
+
+// Shift alone, or no modifier, is not a shortcut.
+bool holdsCommandModifier(quint64 modifierBits)
+{
+    return (modifierBits & (Shortcut::control | Shortcut::option | Shortcut::command)) != 0;
+}
+
+// Nothing but spaces and tabs.
+bool isBlank(const QString &label)
+{
+    return std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+} // namespace
+
 std::optional<Shortcut> Shortcut::fromKey(quint32 keyCode, quint64 modifierBits,
                                           const QString &charactersIgnoringModifiers)
 {
-    // Shift alone, or no modifier, is not a shortcut.
-    if ((modifierBits & (control | option | command)) == 0)
+    if (!holdsCommandModifier(modifierBits))
         return std::nullopt;
 
     QString label;
@@ -85,16 +101,15 @@ std::optional<Shortcut> Shortcut::fromKey(quint32 keyCode, quint64 modifierBits,
         label = it->second;
     else
         label = charactersIgnoringModifiers.toUpper();
-
-    QString trimmed = label;
-    while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
-        trimmed.remove(0, 1);
-    while (!trimmed.isEmpty() && (trimmed.back() == u' ' || trimmed.back() == u'\t'))
-        trimmed.chop(1);
-    if (trimmed.isEmpty())
+    if (isBlank(label))
         return std::nullopt;
 
     return Shortcut{keyCode, modifierBits & mask, label};
+}
+
+bool Shortcut::isUsable() const
+{
+    return holdsCommandModifier(modifiers) && KeyCodeTable::evdevFromKeyCode(keyCode) && !isBlank(keyLabel);
 }
 
 std::optional<Shortcut> Shortcut::fromKeyEvent(const QKeyEvent &event)

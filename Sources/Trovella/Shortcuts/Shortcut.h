@@ -45,6 +45,11 @@ struct Shortcut {
                                            const QString &charactersIgnoringModifiers);
     static std::optional<Shortcut> fromKeyEvent(const QKeyEvent &event);
 
+    // The rule a recorded shortcut passes, which a stored one must pass too:
+    // Ctrl, Alt or Super held, a key the key-code table knows, a label that
+    // is not blank.
+    bool isUsable() const;
+
     QByteArray toJson() const;
     // Fails as a whole when a key is missing or of the wrong type.
     static std::optional<Shortcut> fromJson(const QByteArray &json);
