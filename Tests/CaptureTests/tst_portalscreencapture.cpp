@@ -1,7 +1,9 @@
-// The screenshot portal road against a fake portal on the session bus.
+// The screenshot portal road against a fake portal on the test's own
+// session bus.
 
 #include "FakeScreenshotPortal.h"
 #include "PortalScreenCapture.h"
+#include "PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -20,20 +22,20 @@ class TestPortalScreenCapture : public QObject {
     QDBusConnection portalBus{QStringLiteral("none")};
     FakeScreenshotPortal *portal = nullptr;
 
+public:
+    static void initMain() { PrivateSessionBus::start(); }
+
 private slots:
     void initTestCase()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("needs a session bus");
-        if (PortalScreenCapture::available())
-            QSKIP("a desktop portal already runs on this bus");
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY(!PortalScreenCapture::available());
         portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
         QVERIFY(portalBus.isConnected());
         portal = new FakeScreenshotPortal(portalBus);
         QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
                                          QDBusConnection::ExportAllSlots));
-        if (!portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
-            QSKIP("another portal took the name first");
+        QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         QTRY_VERIFY(PortalScreenCapture::available());
     }
     void cleanupTestCase()
@@ -116,25 +118,17 @@ private slots:
         const QString name = QStringLiteral("org.freedesktop.portal.Desktop");
         QVERIFY(portalBus.unregisterService(name));
         QTRY_VERIFY(!PortalScreenCapture::available());
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
-        const QString file = folder + QStringLiteral("/org.freedesktop.portal.Desktop.service");
-        QVERIFY(QDir().mkpath(folder));
+        const PrivateSessionBus &bus = PrivateSessionBus::start();
+        const QString file = bus.servicesFolder() + QStringLiteral("/org.freedesktop.portal.Desktop.service");
         {
             QFile entry(file);
             QVERIFY(entry.open(QIODevice::WriteOnly));
             entry.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
         }
-        const auto reload = [] {
-            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                               QStringLiteral("/org/freedesktop/DBus"),
-                                                               QStringLiteral("org.freedesktop.DBus"),
-                                                               QStringLiteral("ReloadConfig"));
-            return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
-        };
-        QVERIFY(reload());
+        QVERIFY(bus.reloadServices());
         const bool activatable = QTest::qWaitFor([] { return PortalScreenCapture::available(); }, 5000);
         QFile::remove(file);
-        QVERIFY(reload());
+        QVERIFY(bus.reloadServices());
         QVERIFY(activatable);
         QTRY_VERIFY(!PortalScreenCapture::available());
         QVERIFY(portalBus.registerService(name));

@@ -8,6 +8,7 @@
 #include "FakeScreenshotPortal.h"
 #include "HeldResolver.h"
 #include "PortalScreenCapture.h"
+#include "PrivateSessionBus.h"
 #include "ScreenCapture.h"
 #include "SnipOverlay.h"
 #include "SnipService.h"
@@ -167,6 +168,12 @@ private:
 class TestX11Capture : public QObject {
     Q_OBJECT
 
+public:
+    // The portal cases stand in for the desktop portal on a bus of the
+    // test's own, so no portal of the machine's answers there.
+    static void initMain() { PrivateSessionBus::start(); }
+
+private:
     QTemporaryDir data;
     QProcess tester;
     QString testerWindow;
@@ -557,11 +564,8 @@ private slots:
         QFETCH(bool, waylandDesktop);
         QFETCH(bool, portal);
         QFETCH(bool, portalRoad);
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("needs a session bus");
         const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
-        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName))
-            QSKIP("a desktop portal already runs on this bus");
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName));
         QDBusConnection standIn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-name"));
         if (portal)
             QVERIFY(standIn.registerService(portalName));
@@ -580,11 +584,8 @@ private slots:
     // service was made takes the next snip.
     void roadIsChosenAtEachSnip()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("needs a session bus");
         const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
-        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName))
-            QSKIP("a desktop portal already runs on this bus");
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName));
         TestLibrary lib;
         qputenv("WAYLAND_DISPLAY", "wayland-0");
         SnipService snipper(*lib.store, nullptr, nullptr, &lib.pasteboard);

@@ -1,4 +1,5 @@
 #include "PortalAppearanceSource.h"
+#include "PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -37,14 +38,16 @@ public slots:
 class PortalAppearanceTest : public QObject {
     Q_OBJECT
 
+public:
+    // The stand-in is the only portal on a bus of the test's own.
+    static void initMain() { PrivateSessionBus::start(); }
+
 private slots:
     void initTestCase()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus");
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
         portalBus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
-        if (!portalBus_.registerService(service))
-            QSKIP("a desktop portal already runs on this bus");
+        QVERIFY(portalBus_.registerService(service));
         QVERIFY(portalBus_.registerObject(path, &portal_, QDBusConnection::ExportAllSlots));
     }
 
