@@ -103,6 +103,7 @@ private slots:
     void oneSyncPerConnection();
     void missingConnector();
     void failedSyncKeepsError();
+    void unreachableKeyringSendsNothing();
     void naming_data();
     void naming();
     void editKeepsItsOwnName();
@@ -374,6 +375,23 @@ void ConnectorCenterTest::failedSyncKeepsError()
     QTRY_VERIFY(center->syncing().isEmpty());
     QCOMPARE(center->connections()[0].lastError, std::nullopt);
     QCOMPARE(center->connections()[0].imported, 1);
+}
+
+// Without the keyring there is no sign-in to send: the sync asks nothing
+// of the service and says why.
+void ConnectorCenterTest::unreachableKeyringSendsNothing()
+{
+    const Connection connection = addConnection("scripted", "Signed in");
+    keyring->store(ConnectorSecrets::service(), connection.id, "label", R"({"token":"t"})");
+    keyring->setFailure(QString("The name org.freedesktop.secrets was not provided by any .service files"), true);
+    makeCenter();
+    center->sync(connection.id);
+    QTRY_VERIFY(center->syncing().isEmpty());
+    keyring->setFailure(std::nullopt);
+    QCOMPARE(scripted->fetches(), 0);
+    QCOMPARE(center->connections()[0].lastError,
+             std::optional<QString>("Trovella could not read this connector's sign-in: the system keyring could not "
+                                    "be reached."));
 }
 
 void ConnectorCenterTest::naming_data()

@@ -3,14 +3,20 @@
 #include "ConnectorFailure.h"
 #include "FakeSecretStore.h"
 #include "LibsecretSecretStore.h"
+#include "PrivateSessionBus.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -41,6 +47,76 @@ int keyringWithoutBus()
     return 0;
 }
 
+const char *restartFlag = "--keyring-restarted";
+const char *readFlag = "--keyring-read";
+
+int keyringRead()
+{
+    std::printf("%s\n", failure([] { ConnectorSecrets::load("ckrestart01"); }).toUtf8().constData());
+    return 0;
+}
+const QString secretsName = QStringLiteral("org.freedesktop.secrets");
+
+bool waitForOwner(bool owned)
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    for (int i = 0; i < 200; ++i) {
+        if (bus->isServiceRegistered(secretsName).value() == owned)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Run in a child process on a bus of its own, where the keyring starts on
+// demand as in a desktop session: an unlocked keyring holds a sign-in, its
+// daemon dies, and the next read meets a new daemon whose keyring is locked.
+// Prints the token read first, then what the later read says.
+int keyringRestarted()
+{
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", dir.filePath("runtime").toUtf8());
+    QDir().mkpath(dir.filePath("runtime"));
+    QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const PrivateSessionBus &bus = PrivateSessionBus::start();
+    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
+    QFile entry(bus.servicesFolder() + "/org.freedesktop.secrets.service");
+    if (daemon.isEmpty() || !entry.open(QIODevice::WriteOnly))
+        return 2;
+    entry.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + daemon.toUtf8() +
+                " --start --foreground --components=secrets\n");
+    entry.close();
+    if (!bus.reloadServices())
+        return 3;
+
+    QProcess unlock;
+    unlock.start(daemon, {"--unlock", "--components=secrets"});
+    unlock.write("trovella-test");
+    unlock.closeWriteChannel();
+    if (!unlock.waitForFinished(10000) || !waitForOwner(true))
+        return 4;
+    ConnectorSecrets::save({{"token", "t"}}, "ckrestart01");
+    std::printf("%s\n", ConnectorSecrets::load("ckrestart01").value("token").toUtf8().constData());
+
+    QDBusConnectionInterface *owners = QDBusConnection::sessionBus().interface();
+    ::kill(pid_t(owners->servicePid(secretsName).value()), SIGTERM);
+    if (!waitForOwner(false))
+        return 5;
+    // Read as the app's next start does, by a process that never met the
+    // first daemon.
+    QProcess reader;
+    reader.start(QCoreApplication::applicationFilePath(), {readFlag});
+    if (!reader.waitForFinished(30000))
+        return 6;
+    std::printf("%s", reader.readAllStandardOutput().constData());
+    // The daemon the read started on demand.
+    if (const uint started = owners->servicePid(secretsName).value())
+        ::kill(pid_t(started), SIGTERM);
+    return 0;
+}
+
 } // namespace
 
 class ConnectorSecretsTest : public QObject {
@@ -60,6 +136,7 @@ private slots:
     void unreadableItem();
     void testModeIsolation();
     void noSessionBus();
+    void restartedKeyringIsUnreachable();
 
     void failuresOfTheStore();
 
@@ -180,11 +257,22 @@ void ConnectorSecretsTest::noSessionBus()
     child.start(QCoreApplication::applicationFilePath(), {childFlag});
     QVERIFY(child.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
-    const QString readPrefix = "Trovella could not read this connector's sign-in from the keyring (";
-    const QString savePrefix = "Trovella could not save the sign-in to the keyring (";
-    QVERIFY2(lines.value(0).startsWith(readPrefix) && lines.value(0).size() > readPrefix.size() + 2,
-             qPrintable(lines.value(0)));
-    QVERIFY2(lines.value(1).startsWith(savePrefix) && lines.value(1).endsWith(")."), qPrintable(lines.value(1)));
+    QCOMPARE(lines.value(0), "Trovella could not read this connector's sign-in: the system keyring could not be reached.");
+    QCOMPARE(lines.value(1), "Trovella could not save the sign-in: the system keyring could not be reached.");
+}
+
+// A keyring daemon that died and was started again by D-Bus has its keyring
+// locked: a search finds nothing there, which must not read as "no sign-in".
+void ConnectorSecretsTest::restartedKeyringIsUnreachable()
+{
+    QVERIFY2(!QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty(), "gnome-keyring is not installed");
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {restartFlag});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+    QCOMPARE(lines.value(0), "t");
+    QCOMPARE(lines.value(1), "Trovella could not read this connector's sign-in: the system keyring could not be reached.");
 }
 
 void ConnectorSecretsTest::failuresOfTheStore()
@@ -214,6 +302,10 @@ int main(int argc, char **argv)
     qputenv("TROVELLA_HOME", home.path().toUtf8());
     if (argc > 1 && qstrcmp(argv[1], childFlag) == 0)
         return keyringWithoutBus();
+    if (argc > 1 && qstrcmp(argv[1], restartFlag) == 0)
+        return keyringRestarted();
+    if (argc > 1 && qstrcmp(argv[1], readFlag) == 0)
+        return keyringRead();
     ConnectorSecretsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,6 +3,8 @@
 void FakeSecretStore::checkFailure()
 {
     ++calls_;
+    if (failure_ && unreachable_)
+        throw SecretStoreUnreachable(*failure_);
     if (failure_)
         throw SecretStoreError(*failure_);
 }
@@ -34,10 +36,11 @@ void FakeSecretStore::remove(const QString &service, const QString &account)
     items_.remove({service, account});
 }
 
-void FakeSecretStore::setFailure(const std::optional<QString> &message)
+void FakeSecretStore::setFailure(const std::optional<QString> &message, bool unreachable)
 {
     std::lock_guard guard(lock_);
     failure_ = message;
+    unreachable_ = unreachable;
 }
 
 std::optional<FakeSecretStore::Item> FakeSecretStore::item(const QString &service, const QString &account) const

@@ -24,8 +24,9 @@ public:
     // Runs at the start of every store, outside the store's lock.
     std::function<void()> beforeStore;
 
-    // While set, every call throws SecretStoreError with this message.
-    void setFailure(const std::optional<QString> &message);
+    // While set, every call throws SecretStoreError with this message
+    // (SecretStoreUnreachable when `unreachable`).
+    void setFailure(const std::optional<QString> &message, bool unreachable = false);
     std::optional<Item> item(const QString &service, const QString &account) const;
     int count() const;
     // How many calls were made, failed ones included.
@@ -37,5 +38,6 @@ private:
     mutable std::mutex lock_;
     QHash<QPair<QString, QString>, Item> items_;
     std::optional<QString> failure_;
+    bool unreachable_ = false;
     int calls_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "ConnectorSecrets.h"
 
 #include "Connector.h"
+#include "Log.h"
 #include "SecretStore.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,15 @@ namespace {
 
 std::mutex storeLock;
 std::shared_ptr<SecretStore> currentStore;
+
+// The same words whatever the reason: the user can act on them, the
+// reason (in the log) is for whoever looks further.
+ConnectorError unreachable(const QString &what, const SecretStoreError &error)
+{
+    trovellaLog(QStringLiteral("Trovella: the system keyring could not be reached: ") + error.message());
+    return ConnectorError::withMessage(
+        QStringLiteral("Trovella could not %1: the system keyring could not be reached.").arg(what));
+}
 
 ConnectorError readFailure(const QString &reason)
 {
@@ -59,6 +69,8 @@ QMap<QString, QString> load(const QString &id)
     std::optional<QByteArray> data;
     try {
         data = store()->lookup(service(), id);
+    } catch (const SecretStoreUnreachable &error) {
+        throw unreachable(QStringLiteral("read this connector's sign-in"), error);
     } catch (const SecretStoreError &error) {
         throw readFailure(error.message());
     }
@@ -88,6 +100,8 @@ void save(const QMap<QString, QString> &secrets, const QString &id)
     const std::string data = json.dump();
     try {
         store()->store(service(), id, label(), QByteArray::fromStdString(data));
+    } catch (const SecretStoreUnreachable &error) {
+        throw unreachable(QStringLiteral("save the sign-in"), error);
     } catch (const SecretStoreError &error) {
         throw ConnectorError::withMessage(
             QStringLiteral("Trovella could not save the sign-in to the keyring (%1).").arg(error.message()));

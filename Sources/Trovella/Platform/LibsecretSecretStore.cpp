@@ -30,16 +30,42 @@ std::mutex &callLock()
     return lock;
 }
 
+// Errors of the Secret Service itself say what it refused; any other (D-Bus,
+// no session bus, a service that left) means it could not be reached.
 [[noreturn]] void fail(GError *error)
 {
     const QString message = QString::fromUtf8(error->message);
+    const bool reached = error->domain == SECRET_ERROR;
     g_error_free(error);
+    if (!reached)
+        throw SecretStoreUnreachable(message);
     throw SecretStoreError(message);
 }
 
 QString lockedText()
 {
     return QStringLiteral("the keyring is locked");
+}
+
+// A search leaves out the items of a keyring that stays locked (a keyring
+// daemon started again after a crash has not been unlocked): "no item" is
+// then no answer.
+bool defaultKeyringIsLocked()
+{
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (error)
+        fail(error);
+    SecretCollection *collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &error);
+    g_object_unref(service);
+    if (error)
+        fail(error);
+    if (!collection)
+        return false;
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    return locked;
 }
 
 } // namespace
@@ -60,8 +86,11 @@ std::optional<QByteArray> LibsecretSecretStore::lookup(const QString &service, c
     g_hash_table_unref(attributes);
     if (error)
         fail(error);
-    if (!items)
+    if (!items) {
+        if (defaultKeyringIsLocked())
+            throw SecretStoreUnreachable(lockedText());
         return std::nullopt;
+    }
 
     auto *item = SECRET_ITEM(items->data);
     SecretValue *value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);

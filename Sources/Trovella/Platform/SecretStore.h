@@ -14,15 +14,25 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The keyring could not be reached: no Secret Service answers, or the
+// keyring that would hold the item stays locked, so whether the item exists
+// cannot be told.
+class SecretStoreUnreachable : public SecretStoreError {
+public:
+    using SecretStoreError::SecretStoreError;
+};
+
 // Small secrets kept in the desktop's keyring, one item per (service, account).
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
 
     // The item's secret, or nothing when there is no such item. Throws
-    // SecretStoreError when the keyring cannot be reached or stays locked.
+    // SecretStoreUnreachable when the keyring cannot be reached or read,
+    // SecretStoreError when the item stays locked.
     virtual std::optional<QByteArray> lookup(const QString &service, const QString &account) = 0;
-    // Creates the item, or replaces its secret in place. Throws SecretStoreError.
+    // Creates the item, or replaces its secret in place. Throws
+    // SecretStoreUnreachable or SecretStoreError.
     virtual void store(const QString &service, const QString &account, const QString &label,
                        const QByteArray &secret) = 0;
     // Removes the item; a missing item is no failure. Throws SecretStoreError.
