@@ -28,6 +28,7 @@ private slots:
     void statusTable();
     void requestHeaders();
     void emptyReply();
+    void undecodableCompressedReply();
     void unreadableJSON_data();
     void unreadableJSON();
     void crossOriginRedirectWithSignInFails();
@@ -131,6 +132,19 @@ void ConnectorHTTPTest::emptyReply()
     const QUrl url(server.base() + "/empty");
     QCOMPARE(http.get(url, {}, 1024).body, QByteArray());
     QCOMPARE(failure([&] { http.json(url, {}); }), QString("127.0.0.1 sent a reply Trovella could not read."));
+}
+
+// Qt's text for a body that does not decompress can end in an empty reason.
+void ConnectorHTTPTest::undecodableCompressedReply()
+{
+    TestHTTPServer server([](const RecordedRequest &) {
+        ScriptedReply reply = ScriptedReply::json("this is not gzip data at all");
+        reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        return reply;
+    });
+    ConnectorHTTP http;
+    QCOMPARE(failure([&] { http.get(QUrl(server.base() + "/feed"), {}, 1024); }),
+             QString("Could not reach 127.0.0.1: Decompression failed"));
 }
 
 void ConnectorHTTPTest::unreadableJSON_data()

@@ -35,6 +35,16 @@ bool hasControlCharacter(const QString &value)
     return std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
+// Some of Qt's texts end in a reason that can be empty ("Decompression
+// failed: "): without one, the colon goes too.
+QString withoutEmptyReason(const QString &text)
+{
+    QString cut = text.trimmed();
+    while (cut.endsWith(u':'))
+        cut = cut.chopped(1).trimmed();
+    return cut;
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -125,7 +135,7 @@ Hop sendOne(QNetworkAccessManager &manager, const QNetworkRequest &request, qint
         return hop;
     }
     hop.error = reply->error();
-    hop.errorString = reply->errorString();
+    hop.errorString = withoutEmptyReason(reply->errorString());
     // The transfer time-out set on the request ends it as "cancelled".
     if (hop.error == QNetworkReply::OperationCanceledError)
         hop.timedOut = true;
