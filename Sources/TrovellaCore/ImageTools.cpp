@@ -354,6 +354,12 @@ std::optional<QByteArray> ImageTools::png(const QImage &image)
     return encodePNG(image);
 }
 
+bool ImageTools::decodes(const QByteArray &data)
+{
+    Source source(data);
+    return source.valid && !source.reader.read().isNull();
+}
+
 std::optional<QByteArray> ImageTools::jpegThumbnail(const QByteArray &data, int maxPixel, double quality)
 {
     if (maxPixel < 1)

@@ -29,6 +29,9 @@ QSize pixelSize(const QByteArray &data);
 // True when an image of this many pixels decodes past the decoder's limit
 // (1 GB at four bytes a pixel): such data is refused before it is stored.
 bool exceedsDecodeLimit(QSize size);
+// The first image decodes in full (a truncated or damaged file passes the
+// signature tests but not this).
+bool decodes(const QByteArray &data);
 // PNG data unchanged; anything else decoded (first frame), turned upright by
 // its orientation and encoded as PNG.
 std::optional<QByteArray> png(const QByteArray &data);

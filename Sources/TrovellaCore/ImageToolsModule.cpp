@@ -1,5 +1,5 @@
 // The image tools as a module that a program without QtGui loads on first
-// use (the agent server, to shrink an over-budget picture).
+// use (the agent server, to check and shrink pictures).
 
 #include "ImageTools.h"
 
@@ -13,4 +13,9 @@ trovellaJpegThumbnail(const QByteArray *data, int maxPixel, double quality, QByt
         return false;
     *out = *jpeg;
     return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool trovellaImageDecodes(const QByteArray *data)
+{
+    return data && ImageTools::decodes(*data);
 }

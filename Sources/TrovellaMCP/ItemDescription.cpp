@@ -108,10 +108,11 @@ std::optional<json> picture(const Item &item, int64_t budget)
     const QByteArray &bytes = read.bytes;
 
     if (bytes.size() <= budget) {
-        if (ImageTools::isGIF(bytes))
+        // Only data that really is a GIF or a PNG, and decodes, goes out as
+        // one (a file damaged since its ingest fails the decode).
+        if (ImageTools::isGIF(bytes) && PictureShrinker::decodes(bytes))
             return imageContent(bytes, "image/gif");
-        // Only data that really is PNG goes out labelled as PNG.
-        if (ImageTools::isPNG(bytes))
+        if (ImageTools::isPNG(bytes) && PictureShrinker::decodes(bytes))
             return imageContent(bytes, "image/png");
     }
     const std::optional<QByteArray> jpeg = PictureShrinker::jpegThumbnail(bytes, 1568, 0.82);

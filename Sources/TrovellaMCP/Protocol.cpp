@@ -150,13 +150,17 @@ std::optional<json> handle(const json &message)
     const json *idMember = member(message, "id");
     const json id = idMember ? *idMember : json(nullptr);
     const bool hasID = !id.is_null();
+    // An id is a text or a number: an object or an array is no id to echo.
+    const bool structuredID = id.is_object() || id.is_array();
 
     const json *method = member(message, "method");
     if (!method || !method->is_string()) {
         if (message.contains("result") || message.contains("error"))
             return std::nullopt;
-        return failure(id, -32600, "Invalid request: missing method");
+        return failure(structuredID ? json(nullptr) : id, -32600, "Invalid request: missing method");
     }
+    if (structuredID)
+        return failure(nullptr, -32600, "Invalid request");
     if (!hasID)
         return std::nullopt;
 

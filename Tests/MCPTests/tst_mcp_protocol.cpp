@@ -77,6 +77,14 @@ private slots:
         QTest::newRow("method not text")
             << QByteArray(R"({"id":"x","method":3})")
             << QByteArray(R"({"jsonrpc":"2.0","id":"x","error":{"code":-32600,"message":"Invalid request: missing method"}})");
+        // An id is a text or a number; an object or an array is not echoed.
+        QTest::newRow("object id") << QByteArray(R"({"id":{"a":[1,{"b":null}]},"method":"ping"})") << invalid;
+        QTest::newRow("array id") << QByteArray(R"({"id":[1,"two",false],"method":"ping"})") << invalid;
+        QTest::newRow("array id of a tool call")
+            << QByteArray(R"({"id":[1],"method":"tools/call","params":{"name":"list_recent"}})") << invalid;
+        QTest::newRow("object id without method")
+            << QByteArray(R"({"id":{}})")
+            << QByteArray(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request: missing method"}})");
         QTest::newRow("missing method without id")
             << QByteArray(R"({"params":{}})")
             << QByteArray(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request: missing method"}})");
@@ -131,8 +139,6 @@ private slots:
         QTest::newRow("text") << QByteArray(R"("req-1")");
         QTest::newRow("empty text") << QByteArray(R"("")");
         QTest::newRow("boolean") << QByteArray("true");
-        QTest::newRow("object") << QByteArray(R"({"a":[1,{"b":null}]})");
-        QTest::newRow("array") << QByteArray(R"([1,"two",false])");
     }
 
     void idsEchoed()
@@ -165,8 +171,9 @@ private slots:
     {
         QFETCH(int, depth);
         QFETCH(bool, readable);
-        // The message object is the first level; the id holds the rest.
-        const QByteArray line = R"({"method":"ping","id":)" + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
+        // The message object is the first level; the params hold the rest.
+        const QByteArray line =
+            R"({"method":"ping","id":1,"params":)" + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
         const std::optional<json> out = reply(line);
         QVERIFY(out);
         if (readable)

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -381,6 +382,31 @@ private slots:
             return;
         QCOMPARE(text(content.at(1).at("mimeType")), mimeType);
         QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(content.at(1).at("data").get<std::string>())), bigPNG);
+    }
+
+    // Bytes that pass the signature test but do not decode are no picture.
+    void undecodablePicturesAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("PNG cut off") << smallPNG.left(smallPNG.size() / 2);
+        QTest::newRow("PNG signature on other bytes") << QByteArray("\x89PNG\r\n\x1a\n").append(QByteArray(600, 'x'));
+        QTest::newRow("GIF header alone") << gif.left(13);
+    }
+
+    void undecodablePicturesAreLeftOut()
+    {
+        QFETCH(QByteArray, bytes);
+        {
+            Database database(TrovellaPaths::database());
+            add(database, "kdamaged01", ItemKind::image, 99999, "Damaged", "", "kdamaged01.png", bytes, 40, 30);
+        }
+        const auto removeItem = qScopeGuard([] {
+            Database(TrovellaPaths::database()).run("DELETE FROM items WHERE id = 'kdamaged01'");
+            QFile::remove(TrovellaPaths::assets() + "/kdamaged01.png");
+        });
+        const json result = call("get_item", {{"id", "kdamaged01"}});
+        QCOMPARE(text(resultJSON(result).at("id")), QString("kdamaged01"));
+        QCOMPARE(result.at("content").size(), size_t(1));
     }
 
     void descriptions()
