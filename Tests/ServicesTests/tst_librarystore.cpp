@@ -1,6 +1,11 @@
+#include "LibraryReader.h"
 #include "StoreFixture.h"
 
+#include <QSemaphore>
+
 #include <sqlite3.h>
+
+#include <atomic>
 
 class LibraryStoreTest : public QObject {
     Q_OBJECT
@@ -360,27 +365,38 @@ void LibraryStoreTest::noteEditDuringSearchStaysInPlace()
 void LibraryStoreTest::editWhileOnlyCountsRunIsNotReplayed()
 {
     StoreFixture f;
-    f.insertTexts(20000); // the counts scan them all; the search below reads one row
+    f.insertTexts(20);
     f.ingest(ClipContent::text("needle in the library"));
     f.store->setSearchText("needle");
     QVERIFY(waitForListing(*f.store));
     QCOMPARE(f.store->items().size(), 1);
     const QString id = f.store->items().first().id;
 
-    // A favourite lists and counts again: wait for the listing alone.
-    bool countsPending = false;
-    for (int attempt = 0; attempt < 20 && !countsPending; ++attempt) {
-        QSignalSpy items(f.store.get(), &LibraryStore::itemsChanged);
-        f.store->toggleFavorite(f.store->items().first());
-        QVERIFY(QTest::qWaitFor([&] { return items.count() > 0; }, 10000));
-        countsPending = f.store->isListing();
-        if (!countsPending)
-            QVERIFY(waitForListing(*f.store));
-    }
-    if (!countsPending)
-        QSKIP("the counts came in with the listing every time");
+    // A favourite lists and counts again; the counts reader is held, so the
+    // listing comes in alone and the edit below meets the counts under way.
+    LibraryReader *counts = f.store->findChild<LibraryReader *>(QStringLiteral("trovella.counts"));
+    QVERIFY(counts);
+    std::atomic_bool holding = false;
+    QSemaphore hold;
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true))
+            hold.release();
+    };
+    const auto letGo = qScopeGuard(release);
+    counts->queue([&](Database &) -> std::function<void()> {
+        holding = true;
+        hold.acquire();
+        return {};
+    });
+    QTRY_VERIFY(holding);
+    QSignalSpy items(f.store.get(), &LibraryStore::itemsChanged);
+    f.store->toggleFavorite(f.store->items().first());
+    QVERIFY(QTest::qWaitFor([&] { return items.count() > 0; }, 10000));
+    QVERIFY(f.store->isListing());
 
     f.store->setTitle(id, "first title");
+    release();
     QVERIFY(waitForListing(*f.store));
     f.store->setTitle(id, "second title");
     QCOMPARE(f.store->items().first().title, QStringLiteral("second title"));

@@ -11,6 +11,7 @@
 LibraryReader::LibraryReader(Database &db, const QString &threadName, QObject *parent, Tuning tuning)
     : QObject(parent), shared_(db), path_(db.path()), tuning_(tuning)
 {
+    setObjectName(threadName);
     thread_ = new QThread(this);
     thread_->setObjectName(threadName);
     context_ = new QObject;

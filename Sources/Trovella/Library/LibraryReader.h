@@ -28,8 +28,9 @@ public:
     // while they run); rows and whole-table counts, an ordinary one.
     enum class Tuning { listing, none };
 
-    // Reads the same file as db; a database without a file is read through
-    // db itself. db must outlive the reader.
+    // The reader and its thread are named threadName. Reads the same file as
+    // db; a database without a file is read through db itself. db must
+    // outlive the reader.
     LibraryReader(Database &db, const QString &threadName, QObject *parent = nullptr,
                   Tuning tuning = Tuning::listing);
     ~LibraryReader() override;
