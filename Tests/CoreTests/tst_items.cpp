@@ -12,6 +12,10 @@
 
 #include <sys/stat.h>
 
+namespace {
+const char *printRootFlag = "--print-root";
+}
+
 class ItemsTest : public QObject {
     Q_OBJECT
 
@@ -20,22 +24,9 @@ class ItemsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsSet("TST_PRINT_ROOT"))
-            return;
         // A relative TROVELLA_HOME is taken against the working directory at first use.
         QVERIFY(QDir::setCurrent(work.path()));
         qputenv("TROVELLA_HOME", "library/home");
-    }
-
-    void printRoot()
-    {
-        if (!qEnvironmentVariableIsSet("TST_PRINT_ROOT"))
-            QSKIP("helper for dataFolder");
-        try {
-            std::printf("ROOT=%s\n", qPrintable(TrovellaPaths::root()));
-        } catch (const FileSystemError &error) {
-            std::printf("ERROR=%s\n", qPrintable(error.description()));
-        }
     }
 
     void rootIsResolvedOnceAndAbsolute()
@@ -81,11 +72,10 @@ private slots:
             env.insert(QStringLiteral("HOME"), expand(home));
         if (!dataHome.isNull())
             env.insert(QStringLiteral("XDG_DATA_HOME"), expand(dataHome));
-        env.insert(QStringLiteral("TST_PRINT_ROOT"), QStringLiteral("1"));
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder.path());
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("printRoot")});
+        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(printRootFlag)});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
@@ -282,5 +272,20 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ItemsTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // dataFolder runs this program again to learn the root in an environment of its own.
+    if (argc > 1 && qstrcmp(argv[1], printRootFlag) == 0) {
+        try {
+            std::printf("ROOT=%s\n", qPrintable(TrovellaPaths::root()));
+        } catch (const FileSystemError &error) {
+            std::printf("ERROR=%s\n", qPrintable(error.description()));
+        }
+        return 0;
+    }
+    ItemsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_items.moc"

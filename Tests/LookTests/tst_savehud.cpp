@@ -3,7 +3,6 @@
 #include "SaveHUD.h"
 #include "TrovellaPaths.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -137,22 +136,6 @@ private slots:
         const auto mixed = [&](int ink, int behind) { return coverage * ink + (1 - coverage) * behind; };
         QVERIFY2(qAbs(mark.red() - mixed(green.red(), card.red())) <= 4, qPrintable(mark.name()));
         QVERIFY2(qAbs(mark.blue() - mixed(green.blue(), card.blue())) <= 4, qPrintable(mark.name()));
-    }
-
-    // Not a check: writes the card in both appearances for a person to look at.
-    void renderCard()
-    {
-        const QString dir = QString::fromUtf8(qgetenv("TROVELLA_LOOK_RENDERS"));
-        if (dir.isEmpty())
-            QSKIP("TROVELLA_LOOK_RENDERS names no folder");
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            HUDView view(snip(QStringLiteral("k222222222")), [] {});
-            Appearance::setWidgetScheme(&view, scheme);
-            QImage image(view.size(), QImage::Format_ARGB32);
-            image.fill(scheme == ColorScheme::dark ? QColor(0x404040) : QColor(0xA0A0A0));
-            view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-            QVERIFY(image.save(QDir(dir).filePath(scheme == ColorScheme::dark ? "hud-dark.png" : "hud-light.png")));
-        }
     }
 
     void clickOpensTheLibrary()

@@ -552,6 +552,9 @@ void ShareTest::folder()
 // like every other failure, not with an abort.
 void ShareTest::outOfMemoryEndsWithAStatus()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space cap");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
         QSKIP("needs prlimit");
     Sandbox box;
