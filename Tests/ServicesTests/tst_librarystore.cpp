@@ -597,7 +597,9 @@ void LibraryStoreTest::sweepRemovesOnlyInterruptedWrites()
     QCOMPARE(got, expected);
     got = filesIn(thumbs);
     got.sort();
-    QCOMPARE(got, (QStringList{item.id + ".jpg", "korphan001.jpg"}));
+    expected = QStringList{item.id + ".jpg", "korphan001.jpg"};
+    expected.sort();
+    QCOMPARE(got, expected);
 }
 
 void LibraryStoreTest::copyWithoutItsLogKeepsEveryImage()
