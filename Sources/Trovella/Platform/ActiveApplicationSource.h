@@ -24,7 +24,8 @@ public:
     virtual bool resolving() const { return false; }
 
     // The right source for the running platform: X11 follows
-    // _NET_ACTIVE_WINDOW; elsewhere nothing is known.
+    // _NET_ACTIVE_WINDOW, Wayland the activated toplevel where the
+    // compositor lists toplevels; elsewhere nothing is known.
     static std::unique_ptr<ActiveApplicationSource> create(QObject *parent = nullptr);
 
 signals:

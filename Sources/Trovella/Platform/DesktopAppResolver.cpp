@@ -214,6 +214,19 @@ RunningApplication DesktopAppResolver::resolve(const WindowHints &hints)
         }
     }
 
+    if (!hints.appID.isEmpty()) {
+        if (auto e = entryForID(hints.appID)) {
+            app.bundleID = e->id;
+            app.localizedName = e->name;
+            return app;
+        }
+        // Xwayland windows carry their WM_CLASS class as app id.
+        WindowHints byClass;
+        byClass.wmClass = hints.appID;
+        byClass.pid = hints.pid;
+        return resolve(byClass);
+    }
+
     for (QString id : {hints.gtkApplicationID, hints.kdeDesktopFile}) {
         if (id.endsWith(QLatin1String(".desktop")))
             id.chop(8);

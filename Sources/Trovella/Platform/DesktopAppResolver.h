@@ -37,8 +37,10 @@ public:
 
     std::optional<Entry> entryForID(const QString &id);
 
-    // What a window is known by: its application id properties and WM_CLASS.
+    // What a window is known by: its application id properties and WM_CLASS
+    // on X11, its app id on Wayland.
     struct WindowHints {
+        QString appID;             // Wayland app_id
         QString gtkApplicationID;  // _GTK_APPLICATION_ID
         QString kdeDesktopFile;    // _KDE_NET_WM_DESKTOP_FILE
         QString wmInstance;        // WM_CLASS, first string
@@ -48,6 +50,8 @@ public:
 
     // The application of a window: our own id for our own windows, the id
     // properties, WM_CLASS matched to an entry, else the bare WM_CLASS class.
+    // An app id names an entry's id, else matches as a window class does,
+    // else stands as it is.
     RunningApplication resolve(const WindowHints &hints);
 
 private:

@@ -1,7 +1,5 @@
 #include "X11ActiveApplicationSource.h"
 
-#include <QPointer>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -21,13 +19,6 @@ xcb_connection_t *qtConnection()
 }
 } // namespace
 
-std::unique_ptr<ActiveApplicationSource> ActiveApplicationSource::create(QObject *parent)
-{
-    if (auto x11 = X11ActiveApplicationSource::create(parent))
-        return x11;
-    return std::make_unique<NullActiveApplicationSource>(parent);
-}
-
 std::unique_ptr<X11ActiveApplicationSource> X11ActiveApplicationSource::create(QObject *parent, Resolve resolve)
 {
     xcb_connection_t *c = qtConnection();
@@ -44,11 +35,13 @@ std::unique_ptr<X11ActiveApplicationSource> X11ActiveApplicationSource::create(Q
 
 X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint32_t root, bool waylandDesktop,
                                                        Resolve resolve, QObject *parent)
-    : ActiveApplicationSource(parent), conn_(c), root_(root), waylandDesktop_(waylandDesktop),
-      resolve_(resolve ? std::move(resolve)
-                       : Resolve([](const DesktopAppResolver::WindowHints &hints) {
-                             return DesktopAppResolver::shared().resolve(hints);
-                         }))
+    // An X11 client of a Wayland desktop: no active X window means a
+    // Wayland window is active, an application we cannot name.
+    : MatchingActiveApplicationSource(std::move(resolve),
+                                      waylandDesktop ? std::optional<RunningApplication>(RunningApplication{})
+                                                     : std::nullopt,
+                                      parent),
+      conn_(c), root_(root)
 {
     netActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
     utf8String_ = atom("UTF8_STRING");
@@ -67,9 +60,16 @@ X11ActiveApplicationSource::X11ActiveApplicationSource(xcb_connection_t *c, uint
     xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(conn_);
     QCoreApplication::instance()->installNativeEventFilter(this);
-    resolving_.setMaxThreadCount(1);
     // The first match reads every desktop entry: off the UI thread as well.
-    resolveActive(activeWindow(), false);
+    matchActiveWindow(false);
+}
+
+void X11ActiveApplicationSource::matchActiveWindow(bool announceIt)
+{
+    // The window's properties are read here; matching them to a desktop
+    // entry runs on the resolving thread.
+    const auto w = activeWindow();
+    matchActive(w, w ? hintsOf(*w) : DesktopAppResolver::WindowHints{}, announceIt);
 }
 
 X11ActiveApplicationSource::~X11ActiveApplicationSource()
@@ -137,21 +137,7 @@ DesktopAppResolver::WindowHints X11ActiveApplicationSource::hintsOf(uint32_t win
 std::optional<RunningApplication> X11ActiveApplicationSource::frontmost()
 {
     const auto w = activeWindow();
-    if (!w) {
-        // A Wayland window is active: a copy made there is not one of the
-        // last X11 application's.
-        if (waylandDesktop_)
-            return RunningApplication{};
-        return std::nullopt;
-    }
-    if (w == lastWindow_)
-        return last_;
-    // Not matched yet: matching may scan every desktop entry, so it runs on
-    // the resolving thread and frontmostFound() brings the result.
-    if (inFlight_ != w)
-        resolveActive(w, false);
-    asked_ = requested_;
-    return std::nullopt;
+    return frontmostFor(w, [this, w] { return hintsOf(*w); });
 }
 
 bool X11ActiveApplicationSource::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -164,64 +150,6 @@ bool X11ActiveApplicationSource::nativeEventFilter(const QByteArray &eventType, 
     auto *pe = reinterpret_cast<xcb_property_notify_event_t *>(ev);
     if (pe->window != root_ || pe->atom != netActiveWindow_)
         return false;
-    resolveActive(activeWindow(), true);
+    matchActiveWindow(true);
     return false;  // Qt and others may want the event too
-}
-
-void X11ActiveApplicationSource::resolveActive(std::optional<uint32_t> window, bool announceIt)
-{
-    // The window's properties are read here; matching them to a desktop
-    // entry may scan every entry on disk, so it runs on the resolving thread.
-    const quint64 request = ++requested_;
-    if (!window) {
-        inFlight_.reset();
-        lastWindow_.reset();
-        if (announceIt)
-            announce(waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt);
-        else
-            last_ = waylandDesktop_ ? std::optional<RunningApplication>(RunningApplication{}) : std::nullopt;
-        return;
-    }
-    inFlight_ = window;
-    QPointer<X11ActiveApplicationSource> self(this);
-    ++pending_;
-    resolving_.start([self, announceIt, request, window = *window, resolve = resolve_, hints = hintsOf(*window)] {
-        const RunningApplication app = resolve(hints);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, announceIt, request, window, app] {
-                if (!self)
-                    return;
-                --self->pending_;
-                if (request == self->asked_) {
-                    emit self->frontmostFound(app);
-                    if (!self)
-                        return;
-                }
-                if (request != self->requested_) {
-                    // Its window was active for a moment: a copy made there
-                    // still has to be refused when the app is excluded.
-                    if (announceIt)
-                        emit self->passedThrough(app);
-                } else {
-                    self->inFlight_.reset();
-                    self->lastWindow_ = window;
-                    if (announceIt)
-                        self->announce(app);
-                    else
-                        self->last_ = app;
-                }
-                if (self && self->pending_ == 0)
-                    emit self->resolved();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void X11ActiveApplicationSource::announce(const std::optional<RunningApplication> &app)
-{
-    // Focus moving between windows of one application is no activation.
-    if (app && app != last_)
-        emit activated(*app);
-    last_ = app;
 }
