@@ -1,4 +1,5 @@
 #include "ClipboardChangeCounter.h"
+#include "DataControlChangeCounter.h"
 #include "XFixesClipboardChangeCounter.h"
 
 #include <QClipboard>
@@ -12,6 +13,8 @@
 
 std::unique_ptr<ClipboardChangeCounter> ClipboardChangeCounter::create(QObject *parent)
 {
+    if (auto w = DataControlChangeCounter::create(parent))
+        return w;
     if (auto x = XFixesClipboardChangeCounter::create(parent))
         return x;
     if (QClipboard *cb = QGuiApplication::clipboard())

@@ -18,8 +18,9 @@ public:
     // moves only once the event loop has seen the change; this does not wait.
     virtual quint32 owner() const { return 0; }
 
-    // XFixes owner events on X11 when the server has the extension,
-    // else QClipboard's own change signal.
+    // Data-control selections on Wayland where the compositor offers them,
+    // XFixes owner events on X11 when the server has the extension, else
+    // QClipboard's own change signal.
     static std::unique_ptr<ClipboardChangeCounter> create(QObject *parent = nullptr);
 
 signals:

@@ -1,10 +1,13 @@
 #include "ClipboardFetcher.h"
+#include "DataControlClipboardFetcher.h"
 #include "X11ClipboardFetcher.h"
 
 #include "Pasteboard.h"
 
 std::unique_ptr<ClipboardFetcher> ClipboardFetcher::create(const Pasteboard &qtRoad, QObject *parent)
 {
+    if (auto w = DataControlClipboardFetcher::create(parent))
+        return w;
     if (auto x = X11ClipboardFetcher::create(parent))
         return x;
     return std::make_unique<QtClipboardFetcher>(qtRoad, parent);

@@ -58,6 +58,12 @@ QStringList DataControlDevice::types() const
     return types_;
 }
 
+std::pair<quint64, QStringList> DataControlDevice::selection() const
+{
+    std::lock_guard lock(mutex_);
+    return {serial_, types_};
+}
+
 void DataControlDevice::dataOffer(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
 {
     auto *self = static_cast<DataControlDevice *>(data);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class WaylandConnection;
 struct zwlr_data_control_device_v1;
@@ -34,6 +35,8 @@ public:
     quint64 serial() const;
     // The MIME types of the current selection, in the order offered. Any thread.
     QStringList types() const;
+    // Both at once. Any thread.
+    std::pair<quint64, QStringList> selection() const;
 
     // Asks the owner of selection `serial` to write `mimeType` into `fd`;
     // the request takes a copy of fd. False when another selection has

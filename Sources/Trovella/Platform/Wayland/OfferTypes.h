@@ -11,10 +11,6 @@
 // target names for text ("UTF8_STRING", "STRING", "TEXT").
 namespace OfferTypes {
 
-// The marker our own copies carry, so the selection they become is known
-// as ours whichever connection reports it first.
-inline const QString ownCopy = QStringLiteral("application/x-org.trovella.Trovella-own-copy");
-
 // The formats on offer: MIME types as they are, X11 text names as
 // "text/plain"; in the order offered, each once.
 QStringList formats(const QStringList &offered);
@@ -30,8 +26,5 @@ std::optional<QString> textType(const QStringList &offered);
 
 // The text of `bytes` received as `type` (one textType() chose).
 QString decodeText(const QByteArray &bytes, const QString &type);
-
-// The selection is one of our own copies.
-bool isOwnCopy(const QStringList &offered);
 
 } // namespace OfferTypes

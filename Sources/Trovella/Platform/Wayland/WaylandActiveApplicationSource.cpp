@@ -31,7 +31,7 @@ WaylandActiveApplicationSource::WaylandActiveApplicationSource(WaylandSession &s
     connect(&session, &WaylandSession::windowActivated, this,
             [this](quint64 window, const QString &appID) { windowChanged(window, appID); });
     connect(&session, &WaylandSession::noWindowActive, this, [this] { windowChanged(std::nullopt, {}); });
-    if (const auto w = session.initialActive()) {
+    if (const auto w = session.activeWindow()) {
         window_ = w->number;
         appID_ = w->appID;
         key_ = ++keys_;

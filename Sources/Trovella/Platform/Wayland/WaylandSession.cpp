@@ -18,12 +18,17 @@ WaylandSession *WaylandSession::shared()
     static WaylandSession *session = []() -> WaylandSession * {
         if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !QCoreApplication::instance())
             return nullptr;
-        auto s = open({}, QCoreApplication::instance());
+        auto s = open();
         if (!s)
             return nullptr;
-        // Threads end when the application quits, before anything is torn down.
         WaylandSession *raw = s.release();
+        // The thread ends when the application quits, and at the latest
+        // while the application object goes.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, raw, &WaylandSession::stop);
+        qAddPostRoutine([] {
+            if (WaylandSession *s = shared())
+                s->stop();
+        });
         return raw;
     }();
     return session;
@@ -42,7 +47,7 @@ std::unique_ptr<WaylandSession> WaylandSession::open(const QByteArray &displayNa
         return nullptr;
     if (s->toplevels_) {
         if (const auto a = s->toplevels_->active())
-            s->initialActive_ = Window{a->window, a->appID};
+            s->active_ = Window{a->window, a->appID};
         s->toplevels_->report();
     }
 
@@ -52,10 +57,13 @@ std::unique_ptr<WaylandSession> WaylandSession::open(const QByteArray &displayNa
             QMetaObject::invokeMethod(
                 self,
                 [self, active] {
-                    if (active)
+                    if (active) {
+                        self->active_ = Window{active->window, active->appID};
                         emit self->windowActivated(active->window, active->appID);
-                    else
+                    } else {
+                        self->active_.reset();
                         emit self->noWindowActive();
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -107,8 +115,16 @@ QStringList WaylandSession::selectionTypes() const
     return device_ ? device_->types() : QStringList();
 }
 
+WaylandSession::Selection WaylandSession::selection() const
+{
+    if (!device_)
+        return {};
+    auto [serial, types] = device_->selection();
+    return {serial, types};
+}
+
 std::optional<QByteArray> WaylandSession::receive(quint64 serial, const QString &mimeType, qint64 maxBytes,
-                                                  int timeoutMs) const
+                                                  int timeoutMs, int cancelFd) const
 {
     if (!device_)
         return std::nullopt;
@@ -151,11 +167,11 @@ std::optional<QByteArray> WaylandSession::receive(quint64 serial, const QString 
         const qint64 left = deadline.remainingTime();
         if (left == 0)
             break;
-        pollfd p{readEnd, POLLIN, 0};
-        const int ready = poll(&p, 1, int(left));
+        pollfd p[2] = {{readEnd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        const int ready = poll(p, cancelFd >= 0 ? 2 : 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready <= 0 || (cancelFd >= 0 && (p[1].revents & POLLIN)))
             break;
         const ssize_t n = read(readEnd, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))

@@ -21,7 +21,9 @@ class WaylandSession : public QObject {
     Q_OBJECT
 public:
     // The session of the compositor named by WAYLAND_DISPLAY, made on first
-    // use; nothing when there is none or it offers neither protocol.
+    // use; nothing when there is none or it offers neither protocol. It is
+    // never destroyed (readers on other threads may still hold it); its
+    // thread stops when the application quits.
     static WaylandSession *shared();
 
     // A session of the compositor `displayName` (WAYLAND_DISPLAY when
@@ -39,20 +41,28 @@ public:
     // has them now. Any thread.
     quint64 selectionSerial() const;
     QStringList selectionTypes() const;
+    struct Selection {
+        quint64 serial = 0;
+        QStringList types;
+    };
+    Selection selection() const;
 
     // Reads `mimeType` of selection `serial` from its owner: at most
-    // `maxBytes` bytes, within `timeoutMs`. Nothing when the selection was
-    // replaced, the owner sent more, did not finish in time or the
-    // connection is gone. Blocks the calling thread: never call it on the
-    // UI thread, whose own copies may be the ones asked for.
-    std::optional<QByteArray> receive(quint64 serial, const QString &mimeType, qint64 maxBytes, int timeoutMs) const;
+    // `maxBytes` bytes, within `timeoutMs`; gives up at once when `cancelFd`
+    // (if any) becomes readable. Nothing when the selection was replaced,
+    // the owner sent more, did not finish in time or the connection is
+    // gone. Blocks the calling thread: never call it on the UI thread, whose
+    // own copies may be the ones asked for.
+    std::optional<QByteArray> receive(quint64 serial, const QString &mimeType, qint64 maxBytes, int timeoutMs,
+                                      int cancelFd = -1) const;
 
-    // The activated window when the session was opened.
+    // The activated window as the latest windowActivated() or
+    // noWindowActive() had it. UI thread.
     struct Window {
         quint64 number = 0;
         QString appID;
     };
-    std::optional<Window> initialActive() const { return initialActive_; }
+    std::optional<Window> activeWindow() const { return active_; }
 
 signals:
     // A new selection (none: the clipboard was emptied).
@@ -68,5 +78,5 @@ private:
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<DataControlDevice> device_;
     std::unique_ptr<ForeignToplevels> toplevels_;
-    std::optional<Window> initialActive_;
+    std::optional<Window> active_;
 };

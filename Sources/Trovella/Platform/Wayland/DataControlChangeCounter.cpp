@@ -1,0 +1,26 @@
+#include "DataControlChangeCounter.h"
+
+#include "WaylandSession.h"
+
+#include <QGuiApplication>
+
+std::unique_ptr<DataControlChangeCounter> DataControlChangeCounter::create(QObject *parent)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    WaylandSession *session = WaylandSession::shared();
+    if (!session || !session->hasDataControl())
+        return nullptr;
+    return std::make_unique<DataControlChangeCounter>(*session, parent);
+}
+
+DataControlChangeCounter::DataControlChangeCounter(WaylandSession &session, QObject *parent)
+    : ClipboardChangeCounter(parent), session_(&session)
+{
+    connect(&session, &WaylandSession::selectionChanged, this, [this] { bump(); });
+}
+
+quint32 DataControlChangeCounter::owner() const
+{
+    return session_ ? quint32(session_->selectionSerial()) : 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ClipboardChangeCounter.h"
+
+#include <QPointer>
+
+class WaylandSession;
+
+// One count per selection the compositor announces through data-control:
+// every copy in any client, whichever window has the keyboard focus.
+class DataControlChangeCounter final : public ClipboardChangeCounter {
+    Q_OBJECT
+public:
+    // Nothing unless the app runs on Wayland and the compositor offers
+    // data-control.
+    static std::unique_ptr<DataControlChangeCounter> create(QObject *parent = nullptr);
+    // Follows `session`, which must offer data-control.
+    explicit DataControlChangeCounter(WaylandSession &session, QObject *parent = nullptr);
+
+    // The number of the selection the connection's thread has seen last.
+    quint32 owner() const override;
+
+private:
+    QPointer<WaylandSession> session_;
+};
