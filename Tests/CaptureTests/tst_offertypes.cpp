@@ -100,6 +100,12 @@ private slots:
         QCOMPARE(OfferTypes::decodeText(bytes, type), text);
     }
 
+    void ownCopy()
+    {
+        QVERIFY(OfferTypes::isOwnCopy({"text/plain", OfferTypes::ownCopy}));
+        QVERIFY(!OfferTypes::isOwnCopy(wlCopyText));
+    }
+
     // The reader's rules over a selection: offered types in order, the bytes
     // each one brings (a type offered without bytes never finishes).
     void read_data()

@@ -3,8 +3,10 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QClipboard;
+class QMimeData;
 
 // A number that grows by one each time the clipboard gets new content,
 // whoever wrote it: the counterpart of a pasteboard change count.
@@ -17,6 +19,12 @@ public:
     // now (one round trip); 0 where there is no server to ask. The count
     // moves only once the event loop has seen the change; this does not wait.
     virtual quint32 owner() const { return 0; }
+    // Whether the content on the clipboard now is one of our own writes,
+    // where the counter can tell; nothing where only QClipboard can.
+    virtual std::optional<bool> ownsContent() const { return std::nullopt; }
+    // Marks one of our own writes before it goes out, where the counter
+    // needs a mark to tell it.
+    virtual void markOwnWrite(QMimeData &) {}
 
     // Data-control selections on Wayland where the compositor offers them,
     // XFixes owner events on X11 when the server has the extension, else

@@ -78,6 +78,10 @@ std::optional<QString> SystemPasteboard::text() const
 
 bool SystemPasteboard::ownsContent() const
 {
+    if (counter_) {
+        if (const auto ours = counter_->ownsContent())
+            return *ours;
+    }
     return clipboard_ && clipboard_->ownsClipboard();
 }
 
@@ -92,6 +96,8 @@ void SystemPasteboard::fetch(ClipboardFetcher::Read read, QObject *context, Clip
 
 void SystemPasteboard::setMimeData(QMimeData *data)
 {
+    if (counter_ && data)
+        counter_->markOwnWrite(*data);
     if (clipboard_)
         clipboard_->setMimeData(data, QClipboard::Clipboard);
     else

@@ -1,8 +1,10 @@
 #include "DataControlChangeCounter.h"
 
+#include "OfferTypes.h"
 #include "WaylandSession.h"
 
 #include <QGuiApplication>
+#include <QMimeData>
 
 std::unique_ptr<DataControlChangeCounter> DataControlChangeCounter::create(QObject *parent)
 {
@@ -23,4 +25,14 @@ DataControlChangeCounter::DataControlChangeCounter(WaylandSession &session, QObj
 quint32 DataControlChangeCounter::owner() const
 {
     return session_ ? quint32(session_->selectionSerial()) : 0;
+}
+
+std::optional<bool> DataControlChangeCounter::ownsContent() const
+{
+    return session_ && OfferTypes::isOwnCopy(session_->selectionTypes());
+}
+
+void DataControlChangeCounter::markOwnWrite(QMimeData &data)
+{
+    data.setData(OfferTypes::ownCopy, QByteArray());
 }

@@ -19,6 +19,11 @@ public:
 
     // The number of the selection the connection's thread has seen last.
     quint32 owner() const override;
+    // The compositor's selection carries our mark: QClipboard would still
+    // claim a copy the compositor refused (no key or button press of ours
+    // came before it), and every later copy with it.
+    std::optional<bool> ownsContent() const override;
+    void markOwnWrite(QMimeData &data) override;
 
 private:
     QPointer<WaylandSession> session_;

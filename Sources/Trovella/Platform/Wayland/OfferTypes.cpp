@@ -93,4 +93,9 @@ QString decodeText(const QByteArray &bytes, const QString &type)
     return decoder.decode(bytes);
 }
 
+bool isOwnCopy(const QStringList &offered)
+{
+    return offered.contains(ownCopy);
+}
+
 } // namespace OfferTypes

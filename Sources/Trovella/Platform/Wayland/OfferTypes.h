@@ -11,6 +11,10 @@
 // target names for text ("UTF8_STRING", "STRING", "TEXT").
 namespace OfferTypes {
 
+// The mark our own copies carry, so the selection they become is known as
+// ours on any connection.
+inline const QString ownCopy = QStringLiteral("application/x-org.trovella.Trovella-own-copy");
+
 // The formats on offer: MIME types as they are, X11 text names as
 // "text/plain"; in the order offered, each once.
 QStringList formats(const QStringList &offered);
@@ -26,5 +30,8 @@ std::optional<QString> textType(const QStringList &offered);
 
 // The text of `bytes` received as `type` (one textType() chose).
 QString decodeText(const QByteArray &bytes, const QString &type);
+
+// The selection is one of our own copies.
+bool isOwnCopy(const QStringList &offered);
 
 } // namespace OfferTypes
