@@ -43,6 +43,9 @@ void toggleQuickSearch()
 
 void quit()
 {
+    // Qt closes every window first and gives up when one refuses; the
+    // welcome sheet refuses only the window manager's close, so this ends
+    // the app whatever is open.
     QApplication::quit();
 }
 

@@ -46,17 +46,16 @@ TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(par
         connect(settings, changed, this, &TrovellaTray::refresh);
     connect(&Appearance::shared(), &Appearance::changed, this, &TrovellaTray::refresh);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        icon_ = new QSystemTrayIcon(this);
-        icon_->setContextMenu(menu_);
-        connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                menu_->popup(QCursor::pos());
-        });
-    }
+    // Made whether or not a tray exists yet: at login the panel's tray often
+    // starts after the app, and Qt docks a shown icon once one appears.
+    icon_ = new QSystemTrayIcon(this);
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            menu_->popup(QCursor::pos());
+    });
     refresh();
-    if (icon_)
-        icon_->show();
+    icon_->show();
     publishOpeners();
 }
 
@@ -130,8 +129,6 @@ void TrovellaTray::refresh()
     quick_->setText(QStringLiteral("Quick Search  ") + settings->quickShortcut().display());
     pause_->setChecked(settings->paused());
     TrovellaTheme::applyMenus(settings->accent());
-    if (icon_) {
-        icon_->setIcon(mark(settings->paused(), markColor(settings->accent()), qApp->devicePixelRatio()));
-        icon_->setToolTip(accessibleLabel());
-    }
+    icon_->setIcon(mark(settings->paused(), markColor(settings->accent()), qApp->devicePixelRatio()));
+    icon_->setToolTip(accessibleLabel());
 }

@@ -22,6 +22,7 @@ public:
     ~TrovellaTray() override;
 
     QMenu *menu() const { return menu_; }
+    QSystemTrayIcon *icon() const { return icon_; }
     // The entries' titles, in order ("" for a divider).
     QStringList titles() const;
     // "Trovella", or "Trovella, clipboard capture paused".
@@ -45,7 +46,7 @@ private:
 
     AppServices &services_;
     QMenu *menu_;
-    QSystemTrayIcon *icon_ = nullptr;
+    QSystemTrayIcon *icon_;
     QAction *status_;
     QAction *snip_;
     QAction *quick_;

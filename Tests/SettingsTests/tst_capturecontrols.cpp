@@ -17,6 +17,7 @@
 class CaptureControlsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void switchesStoreAtOnce_data();
@@ -37,6 +38,13 @@ private:
     std::unique_ptr<QSettings> store_;
     std::unique_ptr<CaptureSettings> settings_;
 };
+
+void CaptureControlsTest::initTestCase()
+{
+    // The fixture folder holds the user's applications folder, read by the
+    // app's one resolver from its first use on.
+    qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toUtf8());
+}
 
 void CaptureControlsTest::init()
 {
@@ -141,6 +149,9 @@ void CaptureControlsTest::picks_data()
         << 1;
     QTest::newRow("a name that contains .app stays as it is")
         << QStringList{} << QStringList{"helper.desktop"} << QStringList{"helper=Notes.app Helper"} << 1;
+    QTest::newRow("an entry in a subfolder of an applications folder")
+        << QStringList{} << QStringList{"data/applications/wine/Programs/KeePass.desktop"}
+        << QStringList{"wine-Programs-KeePass=KeePass"} << 1;
     QTest::newRow("cancelled") << QStringList{"alpha=Alpha"} << QStringList{} << QStringList{"alpha=Alpha"} << 0;
 }
 
@@ -160,6 +171,7 @@ void CaptureControlsTest::picks()
     entry(QStringLiteral("helper.desktop"), app(QStringLiteral("Name=Notes.app Helper\n")));
     entry(QStringLiteral("link.desktop"), QStringLiteral("[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n"));
     entry(QStringLiteral("notes.txt"), QStringLiteral("Name=Not an entry\n"));
+    entry(QStringLiteral("data/applications/wine/Programs/KeePass.desktop"), app(QStringLiteral("Name=KeePass\n")));
 
     const auto parse = [](const QStringList &rows) {
         QList<ExcludedApp> apps;

@@ -1,5 +1,6 @@
 #include "CaptureSettings.h"
 #include "Divider.h"
+#include "FocusRing.h"
 #include "SettingsTabButton.h"
 #include "SettingsView.h"
 
@@ -21,6 +22,11 @@ private slots:
     void moves_data();
     void moves();
     void arrowKeysOnTheSidebar();
+    void tabReachesTheSidebar();
+    void tabKeysSwitchTabs_data();
+    void tabKeysSwitchTabs();
+    void closesFromTheKeyboard_data();
+    void closesFromTheKeyboard();
     void clickingATabRebuildsThePane();
     void theSameTabKeepsItsPage();
     void connectorsAndAgentsComeFromTheirFactories();
@@ -122,6 +128,98 @@ void SettingsViewTest::arrowKeysOnTheSidebar()
     view.setTab(QStringLiteral("elsewhere"));
     QVERIFY(!press(Qt::Key_Down));
     QCOMPARE(view.tab(), QStringLiteral("elsewhere"));
+}
+
+void SettingsViewTest::tabReachesTheSidebar()
+{
+    SettingsView view(env_);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    // Around the whole Tab chain: the sidebar is one stop, the pane's scroll
+    // view none.
+    QSet<QWidget *> stops;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(!qobject_cast<QScrollArea *>(focus), "the scroll view is a Tab stop");
+        stops << focus;
+    }
+    QVERIFY(stops.contains(view.tabButtons()[0]));
+    for (int i = 0; i < 40 && !view.sidebar()->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(view.sidebar()->hasFocus());
+    // The ring is drawn around the selected tab, and follows the arrows.
+    QCOMPARE(FocusRing::target(), view.tabButtons()[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(view.tab(), QStringLiteral("appearance"));
+    QVERIFY(view.sidebar()->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), view.tabButtons()[1]);
+    QCOMPARE(FocusRing::target(), view.tabButtons()[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(view.tab(), QStringLiteral("appearance"));
+    QCOMPARE(FocusRing::target(), view.tabButtons()[1]);
+}
+
+void SettingsViewTest::tabKeysSwitchTabs_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Tab") << "capture" << int(Qt::Key_Tab) << ctrl << "appearance";
+    QTest::newRow("Ctrl+Tab wraps") << "agents" << int(Qt::Key_Tab) << ctrl << "capture";
+    QTest::newRow("Ctrl+Shift+Tab") << "shortcuts" << int(Qt::Key_Backtab) << ctrlShift << "appearance";
+    QTest::newRow("Ctrl+Shift+Tab wraps") << "capture" << int(Qt::Key_Backtab) << ctrlShift << "agents";
+    QTest::newRow("Ctrl+PgDown") << "shortcuts" << int(Qt::Key_PageDown) << ctrl << "connectors";
+    QTest::newRow("Ctrl+PgUp") << "connectors" << int(Qt::Key_PageUp) << ctrl << "shortcuts";
+    QTest::newRow("unknown tab stays") << "elsewhere" << int(Qt::Key_Tab) << ctrl << "elsewhere";
+}
+
+void SettingsViewTest::tabKeysSwitchTabs()
+{
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    SettingsView view(env_);
+    view.setTab(start);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    // Wherever the focus is: here on a control of the page.
+    QWidget *control = nullptr;
+    for (QWidget *child : view.page()->findChildren<QWidget *>())
+        if (child->focusPolicy() & Qt::TabFocus && child->isVisible())
+            control = child;
+    if (control)
+        control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(view.tab(), expected);
+    QVERIFY(view.isVisible());
+}
+
+void SettingsViewTest::closesFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void SettingsViewTest::closesFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QPointer<SettingsView> view = SettingsView::open(env_);
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.data(), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!view);
 }
 
 void SettingsViewTest::clickingATabRebuildsThePane()

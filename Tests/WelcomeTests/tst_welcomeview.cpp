@@ -1,5 +1,6 @@
 #include "../ViewTests/ViewFixture.h"
 
+#include "AppCommands.h"
 #include "Disclosure.h"
 #include "LibraryButtonStyle.h"
 #include "LibraryView.h"
@@ -10,10 +11,18 @@
 #include "TrovellaDefaults.h"
 #include "WelcomeView.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
+
+QString toString(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 
 // Whether some label under `widget` shows exactly `text`.
 bool shows(const QWidget *widget, const QString &text)
@@ -227,7 +236,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         QTest::keyClick(&sheet, Qt::Key_Escape);
         QVERIFY(sheet.isVisible());
-        QVERIFY(!sheet.close());
+        // The window manager's close (its × or Alt+F4).
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        // notify, not sendEvent, which would mark the event as the app's own.
+        qApp->notify(&sheet, &close);
+        QVERIFY(!close.isAccepted());
         QVERIFY(sheet.isVisible());
         QVERIFY(f.store->showWelcome());
         QVERIFY(!settings.settings->didOnboard());
@@ -243,6 +257,77 @@ private slots:
         QVERIFY(!sheet.isVisible());
         QVERIFY(settings.settings->didOnboard());
         QCOMPARE(TrovellaDefaults::boolean(*settings.store, QStringLiteral("didOnboard")), true);
+    }
+
+    // Quitting quits with the sheet up, and leaves onboarding to do.
+    void quitsWithTheSheetUp_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Quit Trovella") << "quit";
+        QTest::newRow("Ctrl+Q on the sheet") << "ctrl+q";
+        QTest::newRow("the session ends") << "session";
+    }
+    void quitsWithTheSheetUp()
+    {
+        QFETCH(QString, how);
+        SettingsFixture settings;
+        StoreFixture f;
+        LibraryView::welcomeSheet = &WelcomeView::present;
+        const auto reset = qScopeGuard([] { LibraryView::welcomeSheet = nullptr; });
+        QWidget window;
+        new LibraryView(*f.store, *settings.settings, &window);
+        window.show();
+        f.store->setShowWelcome(true);
+        QPointer<WelcomeView> sheet = window.findChild<WelcomeView *>();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+
+        QTimer::singleShot(0, sheet, [how, sheet] {
+            if (how == QLatin1String("quit"))
+                AppCommands::quit();
+            else if (how == QLatin1String("ctrl+q"))
+                QTest::keyClick(sheet.data(), Qt::Key_Q, Qt::ControlModifier);
+            else // what the session manager's end does
+                QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        });
+        bool stuck = false;
+        QTimer::singleShot(5000, qApp, [&stuck] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!stuck);
+        QVERIFY(!sheet || !sheet->isVisible());
+        QVERIFY(!window.isVisible());
+        QVERIFY(!settings.settings->didOnboard());
+        QCOMPARE(TrovellaDefaults::boolean(*settings.store, QStringLiteral("didOnboard")), false);
+    }
+
+    // No close button is asked for, and the sheet sits centred on its window.
+    void sheetFrame()
+    {
+        SettingsFixture settings;
+        StoreFixture f;
+        LibraryView::welcomeSheet = &WelcomeView::present;
+        const auto reset = qScopeGuard([] { LibraryView::welcomeSheet = nullptr; });
+        QWidget window;
+        new LibraryView(*f.store, *settings.settings, &window);
+        // Inside the offscreen screen's 800 × 600.
+        window.setGeometry(20, 25, 740, 565);
+        window.show();
+        f.store->setShowWelcome(true);
+        auto *sheet = window.findChild<WelcomeView *>();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(!(sheet->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(sheet->windowFlags() & Qt::WindowTitleHint);
+        const auto centred = [&] {
+            return (sheet->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() <= 1;
+        };
+        QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("sheet %1, window %2").arg(toString(sheet->frameGeometry()), toString(window.frameGeometry()))));
+        // Placed (or moved) later, the window takes the sheet with it.
+        window.move(40, 22);
+        QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("sheet %1, window %2").arg(toString(sheet->frameGeometry()), toString(window.frameGeometry()))));
     }
 
     // The library window presents the sheet while the store asks for it,

@@ -2,11 +2,13 @@
 
 #include "OutsideFile.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -37,16 +39,6 @@ QString unescapeValue(const QString &value)
     return out;
 }
 
-// The desktop-file id of a file below an applications directory:
-// "kde/org.kde.foo.desktop" -> "kde-org.kde.foo".
-QString idFor(const QString &dir, const QString &path)
-{
-    QString rel = QDir(dir).relativeFilePath(path);
-    rel.chop(int(sizeof(".desktop") - 1));
-    rel.replace(u'/', u'-');
-    return rel;
-}
-
 } // namespace
 
 DesktopAppResolver::DesktopAppResolver(QStringList applicationDirs) : dirs_(std::move(applicationDirs)) {}
@@ -62,7 +54,45 @@ QStringList DesktopAppResolver::defaultApplicationDirs()
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
-std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const QString &path)
+QString DesktopAppResolver::desktopFileID(const QString &path, const QStringList &dirs)
+{
+    const QFileInfo file(path);
+    QString id = file.fileName();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(sizeof(".desktop") - 1));
+    // The folder as given, then with links resolved (a folder reached
+    // through a link is still that folder).
+    const QString folder = QDir::cleanPath(file.absolutePath());
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    for (const QString &candidate : {folder, canonicalFolder}) {
+        if (candidate.isEmpty())
+            continue;
+        for (const QString &dir : dirs) {
+            for (const QString &root : {QDir::cleanPath(QDir(dir).absolutePath()), QFileInfo(dir).canonicalFilePath()}) {
+                if (root.isEmpty())
+                    continue;
+                if (candidate == root)
+                    return id;
+                if (candidate.startsWith(root + u'/')) {
+                    QString prefix = candidate.mid(root.size() + 1);
+                    prefix.replace(u'/', u'-');
+                    return prefix + u'-' + id;
+                }
+            }
+        }
+    }
+    return id;
+}
+
+std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const QString &path) const
+{
+    auto entry = readEntry(path);
+    if (entry)
+        entry->id = desktopFileID(path, dirs_);
+    return entry;
+}
+
+std::optional<DesktopAppResolver::Entry> DesktopAppResolver::readEntry(const QString &path)
 {
     if (!path.endsWith(QLatin1String(".desktop")))
         return std::nullopt;
@@ -76,6 +106,7 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
     QString name, nameLang, nameShort, type, wmClass, icon;
     bool inMain = false;
     bool hidden = false;
+    bool noDisplay = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -105,6 +136,8 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
             icon = value;
         else if (key == u"Hidden")
             hidden = value == u"true";
+        else if (key == u"NoDisplay")
+            noDisplay = value == u"true";
     }
     if (type != u"Application" || hidden)
         return std::nullopt;
@@ -118,6 +151,7 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForFile(const 
         e.name = e.id;
     e.startupWMClass = wmClass;
     e.icon = icon;
+    e.noDisplay = noDisplay;
     return e;
 }
 
@@ -129,14 +163,18 @@ void DesktopAppResolver::scanIfNeeded(bool force)
     scannedAt_ = now;
     entries_.clear();
     byID_.clear();
+    QSet<QString> claimed;
     for (const QString &dir : std::as_const(dirs_)) {
         QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            const QString id = idFor(dir, path);
-            if (byID_.contains(id))
-                continue;  // an earlier directory overrides a later one
-            if (auto e = entryForFile(path)) {
+            const QString id = desktopFileID(path, {dir});
+            // An earlier directory overrides a later one, also with a Hidden
+            // entry, which removes the application.
+            if (claimed.contains(id))
+                continue;
+            claimed.insert(id);
+            if (auto e = readEntry(path)) {
                 e->id = id;
                 byID_.insert(id, int(entries_.size()));
                 entries_.append(*e);
@@ -159,6 +197,23 @@ std::optional<DesktopAppResolver::Entry> DesktopAppResolver::entryForID(const QS
             return std::nullopt;
     }
     return entries_.at(*it);
+}
+
+QVector<DesktopAppResolver::Entry> DesktopAppResolver::applications()
+{
+    QVector<Entry> shown;
+    {
+        std::lock_guard lock(mutex_);
+        scanIfNeeded(true);
+        for (const Entry &e : std::as_const(entries_))
+            if (!e.noDisplay)
+                shown.append(e);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&collator](const Entry &a, const Entry &b) { return collator.compare(a.name, b.name) < 0; });
+    return shown;
 }
 
 std::optional<DesktopAppResolver::Entry> DesktopAppResolver::matchWindowClass(const QString &instance, const QString &cls)

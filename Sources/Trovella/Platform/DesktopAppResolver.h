@@ -23,6 +23,7 @@ public:
         QString path;  // the .desktop file
         QString startupWMClass;
         QString icon;  // Icon: a theme icon name or a file path
+        bool noDisplay = false;  // NoDisplay: runs, but is left out of menus
     };
 
     // Directories searched for desktop entries, most important first.
@@ -31,11 +32,22 @@ public:
     static DesktopAppResolver &shared();
     static QStringList defaultApplicationDirs();
 
-    // Reads one desktop file (for instance one the user picked to exclude).
-    // Nothing when it is not an application entry.
-    static std::optional<Entry> entryForFile(const QString &path);
+    // The desktop-file id of a file: below one of `dirs` its path from there
+    // with "/" turned into "-" ("wine/Programs/KeePass.desktop" gives
+    // "wine-Programs-KeePass"), elsewhere its bare name; without ".desktop".
+    static QString desktopFileID(const QString &path, const QStringList &dirs);
+
+    // Reads one desktop file (for instance one the user picked to exclude),
+    // its id by desktopFileID over this resolver's directories. Nothing when
+    // it is not an application entry or is Hidden.
+    std::optional<Entry> entryForFile(const QString &path) const;
 
     std::optional<Entry> entryForID(const QString &id);
+
+    // The installed applications a menu shows (NoDisplay ones left out), by
+    // name; read afresh when the last scan is older than half a minute.
+    // Blocks on file reads: call it off the UI thread.
+    QVector<Entry> applications();
 
     // What a window is known by: its application id properties and WM_CLASS
     // on X11, its app id on Wayland.
@@ -55,6 +67,8 @@ public:
     RunningApplication resolve(const WindowHints &hints);
 
 private:
+    // The entry a desktop file holds, its id left to the caller.
+    static std::optional<Entry> readEntry(const QString &path);
     void scanIfNeeded(bool force);
     std::optional<Entry> matchWindowClass(const QString &instance, const QString &cls);
 

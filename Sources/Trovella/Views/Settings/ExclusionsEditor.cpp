@@ -203,7 +203,7 @@ void ExclusionsEditor::addApp()
     reading->setFuture(QtConcurrent::run([paths] {
         Entries entries;
         for (const QString &path : paths)
-            entries << DesktopAppResolver::entryForFile(path);
+            entries << DesktopAppResolver::shared().entryForFile(path);
         return entries;
     }));
 }

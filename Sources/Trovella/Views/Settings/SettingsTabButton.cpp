@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,7 +24,7 @@ SettingsTabButton::SettingsTabButton(const QString &title, TrovellaIcon icon, bo
     setText(title);
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
-    // The sidebar takes the keys; the buttons are clicked, not focused.
+    // The sidebar makes the selected tab's button its one Tab stop.
     setFocusPolicy(Qt::NoFocus);
     // Checked is how the selected trait reaches screen readers.
     setCheckable(true);
@@ -63,6 +64,18 @@ QSize SettingsTabButton::sizeHint() const
 QSize SettingsTabButton::minimumSizeHint() const
 {
     return QSize(leadingInset + tabIconSize, rowMinimumHeight);
+}
+
+void SettingsTabButton::keyPressEvent(QKeyEvent *event)
+{
+    // The arrows step through the tabs in the sidebar, not along the Tab chain.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: event->ignore(); return;
+    default: QAbstractButton::keyPressEvent(event);
+    }
 }
 
 bool SettingsTabButton::event(QEvent *event)

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,12 +85,15 @@ QWidget *placeholderPage(const QString &tab, QWidget *parent)
 
 } // namespace
 
-// Takes the arrow keys while it has focus and steps through the tabs.
+// One Tab stop that takes the arrow keys and steps through the tabs. Its
+// focus lands on the selected tab's button (its focus proxy and the one
+// button in the Tab chain), so the ring is drawn around that button; the
+// button passes the arrows on to here.
 class SettingsView::Sidebar : public PaletteBackground {
 public:
     explicit Sidebar(SettingsView *view) : PaletteBackground(LibraryPalette::sidebar, view), view_(view)
     {
-        setFocusPolicy(Qt::ClickFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(QStringLiteral("Settings sections"));
     }
 
@@ -104,7 +108,7 @@ protected:
         case Qt::Key_Right: step = 1; break;
         default: break;
         }
-        if (step != 0 && view_->move(step)) {
+        if (step != 0 && event->modifiers() == Qt::NoModifier && view_->move(step, Qt::ShortcutFocusReason)) {
             event->accept();
             return;
         }
@@ -184,6 +188,20 @@ SettingsView::SettingsView(const SettingsEnvironment &env, QWidget *parent)
     if (env_.settings)
         TrovellaTheme::apply(*env_.settings, this);
     rebuildPane();
+    followSelection(Qt::OtherFocusReason);
+
+    // The keys every tabbed settings window knows; they wrap around.
+    const auto bind = [this](const QKeySequence &keys, int step) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { cycle(step); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    // X11 reports Shift+Tab as Backtab.
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 SettingsView::~SettingsView() = default;
@@ -276,6 +294,11 @@ QWidget *SettingsView::makeSidebar()
 
 void SettingsView::setTab(const QString &tab)
 {
+    selectTab(tab, Qt::OtherFocusReason);
+}
+
+void SettingsView::selectTab(const QString &tab, Qt::FocusReason reason)
+{
     // The page is rebuilt only for another tab: the same one keeps its scroll
     // position and its own state.
     if (tab == tab_)
@@ -284,9 +307,42 @@ void SettingsView::setTab(const QString &tab)
     for (SettingsTabButton *button : std::as_const(buttons_))
         button->setSelected(button->objectName() == tab_);
     rebuildPane();
+    followSelection(reason);
+}
+
+void SettingsView::followSelection(Qt::FocusReason reason)
+{
+    SettingsTabButton *selected = nullptr;
+    for (SettingsTabButton *button : std::as_const(buttons_))
+        if (button->selected())
+            selected = button;
+    const bool focused = sidebar_->hasFocus();
+    // The selected button is the sidebar's one Tab stop.
+    for (SettingsTabButton *button : std::as_const(buttons_))
+        button->setFocusPolicy(button == selected ? Qt::TabFocus : Qt::NoFocus);
+    sidebar_->setFocusProxy(selected);
+    if (focused)
+        sidebar_->setFocus(reason);
+}
+
+void SettingsView::cycle(int step)
+{
+    const auto &table = tabs();
+    const int count = int(table.size());
+    for (int i = 0; i < count; ++i) {
+        if (table[size_t(i)].id == tab_) {
+            selectTab(table[size_t(((i + step) % count + count) % count)].id, Qt::ShortcutFocusReason);
+            return;
+        }
+    }
 }
 
 bool SettingsView::move(int step)
+{
+    return move(step, Qt::OtherFocusReason);
+}
+
+bool SettingsView::move(int step, Qt::FocusReason reason)
 {
     const auto &table = tabs();
     int index = -1;
@@ -298,7 +354,7 @@ bool SettingsView::move(int step)
     }
     if (index < 0)
         return false;
-    setTab(table[size_t(qBound(0, index + step, int(table.size()) - 1))].id);
+    selectTab(table[size_t(qBound(0, index + step, int(table.size()) - 1))].id, reason);
     return true;
 }
 
@@ -312,6 +368,8 @@ void SettingsView::rebuildPane()
     pane_ = new QScrollArea(paneHolder_);
     pane_->setObjectName(QStringLiteral("pane"));
     pane_->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the page's controls, not to the scroll view around them.
+    pane_->setFocusPolicy(Qt::NoFocus);
     pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pane_->setWidgetResizable(true);

@@ -49,6 +49,9 @@ public:
     // Steps the selection by -1 or +1 without wrapping; false (and nothing
     // changes) when the current tab is not in the table.
     bool move(int step);
+    // Steps the selection by -1 or +1, from the last tab to the first and
+    // back (Ctrl+Tab and its kin); nothing when the tab is not in the table.
+    void cycle(int step);
 
     QWidget *sidebar() const { return sidebar_; }
     QList<SettingsTabButton *> tabButtons() const { return buttons_; }
@@ -63,6 +66,10 @@ private:
 
     QWidget *makeSidebar();
     void rebuildPane();
+    void selectTab(const QString &tab, Qt::FocusReason reason);
+    bool move(int step, Qt::FocusReason reason);
+    // Keeps the sidebar's focus on the selected tab's button.
+    void followSelection(Qt::FocusReason reason);
 
     SettingsEnvironment env_;
     QString tab_;

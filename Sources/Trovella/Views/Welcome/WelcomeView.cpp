@@ -27,6 +27,7 @@
 #include "TrovellaTheme.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -142,6 +143,9 @@ WelcomeView::WelcomeView(LibraryStore &library, CaptureSettings &settings, qint6
         else
             finish();
     });
+    // The library window's Quit is out of reach while the sheet is up.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            [] { AppCommands::quit(); });
     if (const std::optional<Item> snip = library_.lastSnip())
         elsewhereSnip_ = snip->id;
     connect(&library_, &LibraryStore::lastSnipChanged, this, &WelcomeView::pickUpSnip);
@@ -162,7 +166,11 @@ WelcomeView::WelcomeView(LibraryStore &library, CaptureSettings &settings, qint6
 QWidget *WelcomeView::present(LibraryStore &library, CaptureSettings &settings, qint64 step, QWidget *parent)
 {
     auto *sheet = new WelcomeView(library, settings, step, 3, parent);
+    // A title bar without a close button: the final button is the way out.
+    sheet->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sheet->setWindowModality(Qt::WindowModal);
+    if (QWidget *window = parent ? parent->window() : nullptr)
+        window->installEventFilter(sheet);
     return sheet;
 }
 
@@ -208,12 +216,45 @@ void WelcomeView::reject() {}
 
 void WelcomeView::closeEvent(QCloseEvent *event)
 {
-    if (library_.showWelcome()) {
+    if (event->spontaneous() && library_.showWelcome()) {
         event->ignore();
         return;
     }
     // Not QDialog's: that one rejects, which does nothing here.
     QWidget::closeEvent(event);
+}
+
+void WelcomeView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    centreOnParent();
+}
+
+bool WelcomeView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown together with a library window the window manager has not
+    // placed yet, the sheet would stay where that window first stood.
+    if (watched == parentWidget() && isVisible()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show: centreOnParent(); break;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void WelcomeView::centreOnParent()
+{
+    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!window || !window->isVisible())
+        return;
+    // A window's pos() is the top-left of its frame.
+    QRect placed = frameGeometry();
+    placed.moveCenter(window->frameGeometry().center());
+    if (placed.topLeft() != pos())
+        move(placed.topLeft());
 }
 
 void WelcomeView::paintEvent(QPaintEvent *)

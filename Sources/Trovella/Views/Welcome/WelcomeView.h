@@ -24,7 +24,8 @@ public:
     WelcomeView(LibraryStore &library, CaptureSettings &settings, qint64 step, qint64 lastStep = 3,
                 QWidget *parent = nullptr);
 
-    // The sheet the library window presents: window-modal over `parent`.
+    // The sheet the library window presents: window-modal over `parent`,
+    // without a close button, centred on `parent` once that is placed.
     static QWidget *present(LibraryStore &library, CaptureSettings &settings, qint64 step, QWidget *parent);
 
     static constexpr int sheetWidth = 600;
@@ -55,10 +56,14 @@ public:
     void finish();
 
 protected:
-    // Escape and the window's close button leave the sheet up.
+    // Escape and the window manager's close leave the sheet up; a close the
+    // app asks for (quitting, the end of the session) is accepted.
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Follows the parent window as the window manager places and moves it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showStep();
@@ -69,6 +74,7 @@ private:
     QWidget *practice();
     QWidget *practiceCard(QWidget *parent);
     void pickUpSnip();
+    void centreOnParent();
 
     LibraryStore &library_;
     CaptureSettings &settings_;
