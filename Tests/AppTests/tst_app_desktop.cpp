@@ -60,6 +60,29 @@ QString visibleWindow(const QString &name)
     return tool("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n').first();
 }
 
+// A window's place and size as xdotool reports them.
+QRect windowGeometry(const QString &window)
+{
+    const QString text = tool("xdotool", {"getwindowgeometry", window});
+    const QRegularExpressionMatch at = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(text);
+    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
+    if (!at.hasMatch() || !size.hasMatch())
+        return {};
+    return QRect(at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
+}
+
+// The app's shown windows no larger than a tray icon.
+int trayIcons()
+{
+    int icons = 0;
+    for (const QString &window : tool("xdotool", {"search", "--onlyvisible", "--class", "^trovella$"}).split('\n')) {
+        const QRect geometry = window.isEmpty() ? QRect() : windowGeometry(window);
+        if (geometry.isValid() && geometry.width() <= 48 && geometry.height() <= 48)
+            ++icons;
+    }
+    return icons;
+}
+
 int visibleAppWindows()
 {
     const QString found = tool("xdotool", {"search", "--onlyvisible", "--class", "^trovella$"});
@@ -87,6 +110,7 @@ private slots:
     void snipCardOverAnotherProgram();
     void settingsFromTheKeyboard();
     void welcomeSheet();
+    void trayStartedLater();
     void snapshotMode_data();
     void snapshotMode();
     void quitSignalStoresQueuedCaptures_data();
@@ -290,9 +314,33 @@ void AppDesktopTest::welcomeSheet()
         QCOMPARE(visibleWindow("^Trovella$"), libraryWindow);
     }
 
+    // The sheet asks for no close function (openbox draws its × all the
+    // same; most window managers leave it out), and sits centred on the window.
+    const QRegularExpressionMatch motif = QRegularExpression("= (0x[0-9a-f]+), (0x[0-9a-f]+)")
+                                              .match(tool("xprop", {"-id", sheet, "_MOTIF_WM_HINTS"}));
+    QVERIFY(motif.hasMatch());
+    QVERIFY(motif.captured(1).toUInt(nullptr, 16) & 0x1);         // functions given
+    QCOMPARE(motif.captured(2).toUInt(nullptr, 16) & 0x21, 0u);   // neither all nor close
+    const QPoint offCentre = windowGeometry(sheet).center() - windowGeometry(libraryWindow).center();
+    QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+
+    // Ctrl+Q quits with the sheet up, and the next start shows it again.
+    tool("xdotool", {"windowactivate", "--sync", sheet});
+    QTest::qWait(300);
+    tool("xdotool", {"key", "ctrl+q"});
+    QVERIFY(running.waitForFinished(10000));
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(running.exitCode(), 0);
+    running.start(app, {});
+    QVERIFY(running.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Welcome to Trovella$").isEmpty(), 20000);
+    const QString again = visibleWindow("^Welcome to Trovella$");
+    QTest::qWait(500);
+
     // Continue with the keyboard; on the sources step Tab reaches the
     // third switch, "Copied text", and Space turns it on.
-    tool("xdotool", {"windowactivate", "--sync", sheet});
+    tool("xdotool", {"windowactivate", "--sync", again});
     QTest::qWait(300);
     tool("xdotool", {"key", "Return"});
     QTest::qWait(300);
@@ -314,18 +362,18 @@ void AppDesktopTest::welcomeSheet()
         return;
     const char *snips = "SELECT kind FROM items WHERE method = 'snip'";
     QTRY_COMPARE_WITH_TIMEOUT(query(database, snips).size(), 1, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Welcome to Trovella$") == sheet, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Welcome to Trovella$") == again, 5000);
     if (const QString shots = qEnvironmentVariable("TROVELLA_SHOTS_DIR"); !shots.isEmpty()) {
         QTest::qWait(800);
-        tool("import", {"-window", sheet, shots + "/welcome-practice-snip.png"});
+        tool("import", {"-window", again, shots + "/welcome-practice-snip.png"});
     }
 
     // "Open Library" ends onboarding and closes the sheet.
-    tool("xdotool", {"windowactivate", "--sync", sheet});
+    tool("xdotool", {"windowactivate", "--sync", again});
     QTest::qWait(300);
     tool("xdotool", {"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Welcome to Trovella$").isEmpty(), 5000);
-    QCOMPARE(visibleWindow("^Trovella$"), libraryWindow);
+    QVERIFY(!visibleWindow("^Trovella$").isEmpty());
     const QSettings stored(settingsFile, QSettings::IniFormat);
     QCOMPARE(stored.value("didOnboard").toString(), QStringLiteral("true"));
     QCOMPARE(stored.value("captureText").toString(), QStringLiteral("true"));
@@ -339,6 +387,30 @@ void AppDesktopTest::welcomeSheet()
     QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Trovella$").isEmpty(), 20000);
     QTest::qWait(1500);
     QVERIFY(visibleWindow("^Welcome to Trovella$").isEmpty());
+}
+
+void AppDesktopTest::trayStartedLater()
+{
+    // At login the app often starts before the panel's tray: its icon docks
+    // once a tray appears.
+    const QString library = root.filePath("tray-library");
+    QProcess running;
+    QVERIFY(launch(running, environment(library)));
+    QProcess tray;
+    const auto stop = qScopeGuard([&] {
+        stopApp(running);
+        tray.terminate();
+        if (!tray.waitForFinished(5000))
+            tray.kill();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Trovella$").isEmpty(), 20000);
+    QTest::qWait(1000);
+    QCOMPARE(trayIcons(), 0);
+
+    tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    QVERIFY(tray.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(trayIcons(), 1, 10000);
 }
 
 void AppDesktopTest::snapshotMode_data()
