@@ -115,6 +115,8 @@ private slots:
     void removalDuringSyncImportsNothing();
     void editDuringSyncSyncsAgain();
     void switchingOffAndOn();
+    void refusedSwitchStartsNothing();
+    void connectingReadsAFeedOnce();
     void writesRunInCallOrder_data();
     void writesRunInCallOrder();
     void removalAfterASlowEditStays();
@@ -600,6 +602,51 @@ void ConnectorCenterTest::switchingOffAndOn()
     QTRY_COMPARE(plain->fetches(), 2);
     QTRY_VERIFY(center->syncing().isEmpty());
     QVERIFY(stored(connection.id)->enabled);
+}
+
+void ConnectorCenterTest::refusedSwitchStartsNothing()
+{
+    const Connection connection = addConnection("plain", "Refused", false);
+    makeCenter();
+    db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON connections BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    QSignalSpy failures(center.get(), &ConnectorCenter::switchFailuresChanged);
+    center->setEnabled(connection, true);
+    QTRY_COMPARE(center->switchFailures().value(connection.id),
+                 QStringLiteral("Trovella could not switch syncing on. disk full"));
+    QVERIFY(!center->connections()[0].enabled);
+    QTest::qWait(50);
+    QCOMPARE(plain->fetches(), 0);
+    QVERIFY(center->syncing().isEmpty());
+
+    // The next switch starts afresh: cleared at once, and a sync once stored.
+    db->exec("DROP TRIGGER refuse;");
+    center->setEnabled(connection, true);
+    QVERIFY(!center->switchFailures().contains(connection.id));
+    QTRY_COMPARE(plain->fetches(), 1);
+    QVERIFY(center->connections()[0].enabled);
+    QCOMPARE(failures.count(), 2);
+}
+
+// A feed's check reads the whole feed; the first sync imports what it read.
+void ConnectorCenterTest::connectingReadsAFeedOnce()
+{
+    TestHTTPServer server;
+    server.setHandler([](const RecordedRequest &) {
+        return ScriptedReply{200, {},
+                             "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Once</title>"
+                             "<item><link>https://example.org/a</link><guid>a</guid></item></channel></rss>"};
+    });
+    makeCenter();
+    const auto feedConnector = std::make_shared<FeedConnector>();
+    QCOMPARE(connectAndWait(feedConnector, "", {{"url", server.base() + "/feed.xml"}}), std::nullopt);
+    QTRY_COMPARE(db->connections().value(0).imported, 1);
+    QTRY_VERIFY(center->syncing().isEmpty());
+    QCOMPARE(server.requests().size(), 1);
+    // Later syncs read it again.
+    center->sync(center->connections()[0].id);
+    QTRY_COMPARE(server.requests().size(), 2);
+    QTRY_VERIFY(center->syncing().isEmpty());
+    QCOMPARE(db->connections().value(0).imported, 1);
 }
 
 // Two writes for one connection, asked for back to back, for many

@@ -12,6 +12,7 @@
 #include "FakeWorkspace.h"
 #include "LibraryButtonStyle.h"
 #include "TestHTTPServer.h"
+#include "ToneLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -237,6 +238,31 @@ private slots:
         QTRY_VERIFY(!tab->syncAllButton()->isEnabled());
     }
 
+    // A switch the database refuses shows what is stored, and why.
+    void refusedSwitch()
+    {
+        Connection paused = connection("Paused", false);
+        paused.config = {{"url", server->base() + "/feed.xml"}};
+        db->saveConnection(paused);
+        showTab();
+        db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON connections BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+        ConnectionRow *row = tab->row(paused.id);
+        row->syncSwitch()->click();
+        QTRY_COMPARE(row->statusLabel()->text(), QStringLiteral("Trovella could not switch syncing on. disk full"));
+        QVERIFY(!row->syncSwitch()->isChecked());
+        QCOMPARE(static_cast<ToneLabel *>(row->statusLabel())->tone(), Tone::orange);
+        QVERIFY(center->syncing().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(server->requests().size(), 0);
+        QVERIFY(!db->connections().first().enabled);
+
+        // Once the database takes it, the row is as usual and the sync runs.
+        db->exec("DROP TRIGGER refuse;");
+        row->syncSwitch()->click();
+        QTRY_COMPARE(row->statusLabel()->text(), u"2 items saved \u00B7 synced just now");
+        QVERIFY(row->syncSwitch()->isChecked());
+    }
+
     void emptyList()
     {
         showTab();
@@ -321,6 +347,8 @@ private slots:
         QTRY_VERIFY(tab->row(added.id)
                     && tab->row(added.id)->statusLabel()->text() == u"2 items saved \u00B7 synced just now");
         QCOMPARE(db->connections().first().imported, 2);
+        // The check read the feed; the first sync used what it read.
+        QCOMPARE(server->requests().size(), 1);
         // A feed has no secret field: nothing went to the keyring.
         QCOMPARE(keyring->count(), 0);
     }

@@ -42,6 +42,11 @@ QString ConnectorContext::value(const QString &key) const
     return values.value(key).trimmed();
 }
 
+Connector::Verified Connector::verifyAndRead(const ConnectorContext &context) const
+{
+    return {verify(context), std::nullopt};
+}
+
 QString Connector::defaultName(const std::optional<QString> &) const
 {
     return name();

@@ -113,6 +113,14 @@ public:
     // Every entry the source offers now, in the source's order, seen ones included.
     virtual QList<RemoteItem> fetch(const ConnectorContext &context) const = 0;
 
+    // verify, and the entries when checking the sign-in already read them
+    // all, so the first sync after connecting need not read them again.
+    struct Verified {
+        std::optional<QString> account;
+        std::optional<QList<RemoteItem>> entries;
+    };
+    virtual Verified verifyAndRead(const ConnectorContext &context) const;
+
     bool hasSecretFields() const;
 };
 

@@ -112,6 +112,11 @@ void ConnectorCenter::syncAll()
 
 void ConnectorCenter::sync(const QString &id)
 {
+    sync(id, std::nullopt);
+}
+
+void ConnectorCenter::sync(const QString &id, const Entries &entries)
+{
     if (stopping_->load() || running_.contains(id) || removed_.contains(id))
         return;
     const auto it = std::find_if(connections_.cbegin(), connections_.cend(),
@@ -126,8 +131,9 @@ void ConnectorCenter::sync(const QString &id)
     emit syncingChanged();
 
     Database *db = &db_;
-    runInPool([this, db, connection, connector, cancel] {
-        Fetched fetched = fetch(*db, connection, connector, cancel);
+    runInPool([this, db, connection, connector, cancel, entries] {
+        Fetched fetched = entries ? alreadyRead(*db, connection, *entries, cancel)
+                                  : fetch(*db, connection, connector, cancel);
         // The import joins the other writes, after those called before it.
         runWrite([this, db, connection, cancel, fetched = std::move(fetched)] {
             const SyncOutcome outcome = fetched.outcome ? *fetched.outcome : import(*db, connection, fetched, cancel);
@@ -184,6 +190,19 @@ ConnectorCenter::Fetched ConnectorCenter::fetch(Database &db, const Connection &
             fetched.outcome = cancelledSync();
     } catch (const ConnectorCancelled &) {
         fetched.outcome = cancelledSync();
+    } catch (const std::exception &error) {
+        fetched.outcome = failedSync(connection, error, cancel);
+    }
+    return fetched;
+}
+
+ConnectorCenter::Fetched ConnectorCenter::alreadyRead(Database &db, const Connection &connection,
+                                                      const QList<RemoteItem> &entries, const CancelFlag &cancel)
+{
+    Fetched fetched;
+    try {
+        fetched.seen = db.seenKeys(connection.id);
+        fetched.entries = entries;
     } catch (const std::exception &error) {
         fetched.outcome = failedSync(connection, error, cancel);
     }
@@ -274,7 +293,9 @@ ConnectorCenter::Verified ConnectorCenter::verify(const Connector &connector, co
     }
     ConnectorContext context = ConnectorContext::make(verified.config, verified.signIn);
     context.cancel = cancel;
-    verified.account = connector.verify(context);
+    Connector::Verified checked = connector.verifyAndRead(context);
+    verified.account = std::move(checked.account);
+    verified.entries = std::move(checked.entries);
     if (verified.account && verified.account->isEmpty())
         verified.account.reset();
     return verified;
@@ -356,7 +377,7 @@ void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &conne
     const bool secrets = connector->hasSecretFields();
     const bool isNew = !existing;
     Database *db = &db_;
-    runWrite([this, db, connection, signIn = verified.signIn, secrets, isNew, done] {
+    runWrite([this, db, connection, signIn = verified.signIn, secrets, isNew, done, entries = verified.entries] {
         std::optional<QString> error;
         try {
             if (secrets)
@@ -374,24 +395,25 @@ void ConnectorCenter::finishVerify(const std::shared_ptr<const Connector> &conne
         }
         QMetaObject::invokeMethod(
             this,
-            [this, connection, error, done, fresh = readConnections(*db)] {
-                finishConnect(connection, error, done, fresh);
+            [this, connection, error, done, entries, fresh = readConnections(*db)] {
+                finishConnect(connection, error, done, fresh, entries);
             },
             Qt::QueuedConnection);
     });
 }
 
 void ConnectorCenter::finishConnect(const Connection &connection, const std::optional<QString> &error,
-                                    Completion done, const QList<Connection> &fresh)
+                                    Completion done, const QList<Connection> &fresh, const Entries &entries)
 {
     if (!error) {
         publishConnections(fresh);
+        setSwitchFailure(connection.id, std::nullopt);
         if (connection.enabled) {
             // An edit during a sync is synced again once that sync ends.
             if (running_.contains(connection.id))
                 resyncAfter_.insert(connection.id);
             else
-                sync(connection.id);
+                sync(connection.id, entries);
         }
     }
     if (done)
@@ -404,6 +426,7 @@ void ConnectorCenter::remove(const Connection &connection)
         flag->store(true);
     resyncAfter_.remove(connection.id);
     removed_.insert(connection.id);
+    setSwitchFailure(connection.id, std::nullopt);
     const bool secrets = usesKeyring(connection.typeID);
     Database *db = &db_;
     runWrite([this, db, id = connection.id, secrets] {
@@ -425,19 +448,40 @@ void ConnectorCenter::setEnabled(const Connection &connection, bool enabled)
     // A connection already removed stays removed.
     if (removed_.contains(connection.id))
         return;
+    setSwitchFailure(connection.id, std::nullopt);
     Database *db = &db_;
     runWrite([this, db, changed] {
+        std::optional<QString> error;
         try {
             db->saveConnection(changed);
-        } catch (const std::exception &) {
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
         }
         QMetaObject::invokeMethod(
             this,
-            [this, id = changed.id, enabled = changed.enabled, fresh = readConnections(*db)] {
+            [this, id = changed.id, enabled = changed.enabled, error, fresh = readConnections(*db)] {
                 publishConnections(fresh);
+                if (error) {
+                    // The list still holds the stored state; the failure says why.
+                    setSwitchFailure(id, QStringLiteral("Trovella could not switch syncing ")
+                                             + (enabled ? QStringLiteral("on") : QStringLiteral("off"))
+                                             + QStringLiteral(". ") + *error);
+                    return;
+                }
                 if (enabled)
                     sync(id);
             },
             Qt::QueuedConnection);
     });
+}
+
+void ConnectorCenter::setSwitchFailure(const QString &id, const std::optional<QString> &text)
+{
+    if (text ? switchFailures_.value(id) == *text && switchFailures_.contains(id) : !switchFailures_.contains(id))
+        return;
+    if (text)
+        switchFailures_.insert(id, *text);
+    else
+        switchFailures_.remove(id);
+    emit switchFailuresChanged();
 }

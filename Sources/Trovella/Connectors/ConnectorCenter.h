@@ -27,6 +27,7 @@ class ConnectorCenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Connection> connections READ connections NOTIFY connectionsChanged)
     Q_PROPERTY(QSet<QString> syncing READ syncing NOTIFY syncingChanged)
+    Q_PROPERTY(QHash<QString, QString> switchFailures READ switchFailures NOTIFY switchFailuresChanged)
 
 public:
     using ConnectorLookup = std::function<std::shared_ptr<const Connector>(const QString &typeID)>;
@@ -46,6 +47,9 @@ public:
     QList<Connection> connections() const { return connections_; }
     // Ids of the connections whose sync is running.
     QSet<QString> syncing() const { return syncing_; }
+    // Why switching a connection on or off could not be stored, by id; the
+    // connection keeps its stored state. Cleared by its next switch, edit or removal.
+    QHash<QString, QString> switchFailures() const { return switchFailures_; }
 
     // Syncs every enabled connection now, then every syncInterval seconds. Once.
     void start();
@@ -73,6 +77,7 @@ public:
 signals:
     void connectionsChanged();
     void syncingChanged();
+    void switchFailuresChanged();
 
 private:
     struct SyncOutcome {
@@ -84,7 +89,9 @@ private:
         QMap<QString, QString> config;
         QMap<QString, QString> signIn;
         std::optional<QString> account;
+        std::optional<QList<RemoteItem>> entries; // read by the check
     };
+    using Entries = std::optional<QList<RemoteItem>>;
 
     // A fetch's entries and the keys seen before it, or its outcome when it
     // ended without entries to import.
@@ -96,6 +103,11 @@ private:
 
     static Fetched fetch(Database &db, const Connection &connection,
                          const std::shared_ptr<const Connector> &connector, const CancelFlag &cancel);
+    // The entries a check read, with the keys seen before them.
+    static Fetched alreadyRead(Database &db, const Connection &connection, const QList<RemoteItem> &entries,
+                               const CancelFlag &cancel);
+    // A sync that imports `entries` instead of fetching, when there are some.
+    void sync(const QString &id, const Entries &entries);
     static SyncOutcome import(Database &db, const Connection &connection, const Fetched &fetched,
                               const CancelFlag &cancel);
     static SyncOutcome failedSync(const Connection &connection, const std::exception &error,
@@ -109,12 +121,13 @@ private:
     void finishVerify(const std::shared_ptr<const Connector> &connector, const QString &name,
                       const std::optional<Connection> &existing, const Verified &verified, Completion done);
     void finishConnect(const Connection &connection, const std::optional<QString> &error, Completion done,
-                       const QList<Connection> &fresh);
+                       const QList<Connection> &fresh, const Entries &entries);
     QString nameFor(const Connector &connector, const QString &typed, const std::optional<QString> &account,
                     const QString &id) const;
     bool usesKeyring(const QString &typeID) const;
     // Replaces `connections` with a list the writer thread read.
     void publishConnections(const QList<Connection> &fresh);
+    void setSwitchFailure(const QString &id, const std::optional<QString> &text);
     // Runs `work` on the pool unless the center is stopping.
     void runInPool(std::function<void()> work);
     // Queues a write behind the writes asked for before it.
@@ -125,6 +138,7 @@ private:
     ConnectorLookup lookup_;
     QList<Connection> connections_;
     QSet<QString> syncing_;
+    QHash<QString, QString> switchFailures_;
     QHash<QString, CancelFlag> running_; // one flag per running sync
     QSet<QString> resyncAfter_;          // edited while their sync ran
     QSet<QString> removed_;              // removed during this run

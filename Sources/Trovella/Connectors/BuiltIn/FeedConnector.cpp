@@ -57,12 +57,22 @@ FeedParser FeedConnector::load(const ConnectorContext &context) const
     return parser;
 }
 
-std::optional<QString> FeedConnector::verify(const ConnectorContext &context) const
+std::optional<QString> FeedConnector::account(const FeedParser &parser, const ConnectorContext &context)
 {
-    const FeedParser parser = load(context);
     if (!parser.title().isEmpty())
         return parser.title();
     return writtenHost(context.value(QStringLiteral("url")), feedAddress(context)->host());
+}
+
+std::optional<QString> FeedConnector::verify(const ConnectorContext &context) const
+{
+    return account(load(context), context);
+}
+
+Connector::Verified FeedConnector::verifyAndRead(const ConnectorContext &context) const
+{
+    const FeedParser parser = load(context);
+    return {account(parser, context), parser.entries()};
 }
 
 QString FeedConnector::defaultName(const std::optional<QString> &account) const

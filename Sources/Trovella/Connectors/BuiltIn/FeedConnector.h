@@ -19,8 +19,11 @@ public:
     // The account when there is one, else the connector's name.
     QString defaultName(const std::optional<QString> &account) const override;
     QList<RemoteItem> fetch(const ConnectorContext &context) const override;
+    // One download gives the title and the entries.
+    Verified verifyAndRead(const ConnectorContext &context) const override;
 
 private:
+    static std::optional<QString> account(const FeedParser &parser, const ConnectorContext &context);
     FeedParser load(const ConnectorContext &context) const;
 
     std::shared_ptr<const ConnectorHTTP> http_;

@@ -79,6 +79,7 @@ ConnectionRow::ConnectionRow(ConnectorCenter &center, const Connection &connecti
     row->addWidget(more_);
 
     QObject::connect(&center_, &ConnectorCenter::syncingChanged, this, &ConnectionRow::refresh);
+    QObject::connect(&center_, &ConnectorCenter::switchFailuresChanged, this, &ConnectionRow::refresh);
     refresh();
 }
 
@@ -119,8 +120,10 @@ void ConnectionRow::refresh()
 {
     const bool busy = syncing();
     name_->setText(connection_.name);
-    status_->setText(status(connection_, busy, clock_ ? clock_() : 0));
-    status_->setTone(connection_.lastError && !busy ? Tone::orange : Tone::secondary);
+    // A switch the database refused shows why, and the stored state below.
+    const QString refused = busy ? QString() : center_.switchFailures().value(connection_.id);
+    status_->setText(!refused.isEmpty() ? refused : status(connection_, busy, clock_ ? clock_() : 0));
+    status_->setTone((connection_.lastError || !refused.isEmpty()) && !busy ? Tone::orange : Tone::secondary);
     signInAgain_->setVisible(!busy && connection_.lastError == ConnectorError::signInRejectedText());
     switch_->setChecked(connection_.enabled);
     switch_->setAccessibleName(QStringLiteral("Sync ") + connection_.name);
