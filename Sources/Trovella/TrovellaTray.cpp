@@ -5,6 +5,8 @@
 #include "AccentColors.h"
 #include "Appearance.h"
 #include "CaptureSettings.h"
+#include "IconSet.h"
+#include "SystemColor.h"
 #include "LibraryStore.h"
 #include "LibraryWindow.h"
 #include "TrovellaTheme.h"
@@ -20,6 +22,7 @@ std::function<void()> TrovellaTray::settingsOpener;
 TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(parent), services_(services)
 {
     menu_ = new QMenu;
+    menu_->setToolTipsVisible(true);
     status_ = menu_->addAction(QString());
     status_->setEnabled(false);
     menu_->addSeparator();
@@ -42,7 +45,7 @@ TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(par
     for (auto changed : {&CaptureSettings::pausedChanged, &CaptureSettings::captureImagesChanged,
                          &CaptureSettings::captureLinksChanged, &CaptureSettings::captureTextChanged,
                          &CaptureSettings::snipShortcutChanged, &CaptureSettings::quickShortcutChanged,
-                         &CaptureSettings::accentChanged})
+                         &CaptureSettings::accentChanged, &CaptureSettings::shortcutWarningChanged})
         connect(settings, changed, this, &TrovellaTray::refresh);
     connect(&Appearance::shared(), &Appearance::changed, this, &TrovellaTray::refresh);
 
@@ -120,6 +123,17 @@ QIcon TrovellaTray::mark(bool paused, const QColor &color, qreal devicePixelRati
     return QIcon(QPixmap::fromImage(image));
 }
 
+QIcon TrovellaTray::warningMark()
+{
+    QPixmap pixmap(QSize(16, 16) * qApp->devicePixelRatio());
+    pixmap.setDevicePixelRatio(qApp->devicePixelRatio());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintIcon(painter, TrovellaIcon::warning, QRectF(0, 0, 16, 16),
+              SystemColor::orange.resolve(Appearance::shared().scheme()));
+    return QIcon(pixmap);
+}
+
 void TrovellaTray::refresh()
 {
     CaptureSettings *settings = services_.settings;
@@ -127,6 +141,14 @@ void TrovellaTray::refresh()
     // The shortcut is part of the title, after two spaces.
     snip_->setText(QStringLiteral("Take Snip  ") + settings->snipShortcut().display());
     quick_->setText(QStringLiteral("Quick Search  ") + settings->quickShortcut().display());
+    // A shortcut the desktop refused carries the warning sign, and the
+    // warning as its tooltip.
+    for (auto [action, refused] : {std::pair{snip_, settings->snipShortcutRefused()},
+                                   std::pair{quick_, settings->quickShortcutRefused()}}) {
+        const bool warn = refused && !settings->shortcutWarning().isEmpty();
+        action->setIcon(warn ? warningMark() : QIcon());
+        action->setToolTip(warn ? settings->shortcutWarning() : QString());
+    }
     pause_->setChecked(settings->paused());
     TrovellaTheme::applyMenus(settings->accent());
     icon_->setIcon(mark(settings->paused(), markColor(settings->accent()), qApp->devicePixelRatio()));

@@ -38,6 +38,9 @@ public:
     // unset, "Settings…" does nothing.
     static std::function<void()> settingsOpener;
 
+    // The orange warning sign of an entry whose shortcut the desktop refused.
+    static QIcon warningMark();
+
     // Stores the window openers in the service container, as each showing does.
     void publishOpeners();
 

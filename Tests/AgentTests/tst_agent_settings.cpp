@@ -7,6 +7,7 @@
 #include "CopyButton.h"
 #include "FakePasteboard.h"
 #include "IconNote.h"
+#include "MiddleTruncatedLabel.h"
 #include "TrovellaPaths.h"
 
 #include "AgentFixtures.h"
@@ -66,7 +67,9 @@ class TestAgentSettings : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("TROVELLA_HOME", QFile::encodeName(dir.path() + "/library"));
+        // Deep enough that the agent server's path cannot fit the tab.
+        qputenv("TROVELLA_HOME",
+                QFile::encodeName(dir.path() + "/" + QString(60, 'a') + "/" + QString(60, 'b') + "/library"));
         Pasteboard::setGeneral(&pasteboard);
     }
     void cleanupTestCase() { Pasteboard::setGeneral(nullptr); }
@@ -202,11 +205,36 @@ private slots:
         QVERIFY(pasteboard.text()->startsWith("codex mcp add trovella -- "));
     }
 
+    // A long library path is cut in the middle; the controls stay in view.
+    void longLinkPath()
+    {
+        const QString full = TrovellaPaths::root() + "/trovella-mcp";
+        QVERIFY(full.size() > 140);
+        AgentCenter center(factory());
+        QWidget window;
+        window.resize(540, 900); // the settings pane's width
+        auto *layout = new QVBoxLayout(&window);
+        auto *tab = new AgentSettingsTab(center, &window);
+        layout->addWidget(tab);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(tab->linkPath()->fullText(), full);
+        QCOMPARE(tab->linkPath()->toolTip(), full);
+        QVERIFY(tab->linkPath()->shownText().contains(QChar(0x2026)));
+        QVERIFY(tab->linkPath()->shownText().endsWith("trovella-mcp"));
+        const QRect copy(tab->linkCopyButton()->mapTo(&window, QPoint()), tab->linkCopyButton()->size());
+        QVERIFY(window.rect().contains(copy));
+        for (AgentRow *row : tab->findChildren<AgentRow *>())
+            QVERIFY(window.rect().contains(QRect(row->mapTo(&window, QPoint()), row->size())));
+        tab->linkCopyButton()->click();
+        QCOMPARE(pasteboard.text(), std::optional(full));
+    }
+
     void copyButtons()
     {
         AgentCenter center(factory());
         AgentSettingsTab tab(center);
-        QCOMPARE(tab.linkPath()->text(), TrovellaPaths::root() + "/trovella-mcp");
+        QCOMPARE(tab.linkPath()->fullText(), TrovellaPaths::root() + "/trovella-mcp");
         CopyButton *link = tab.linkCopyButton();
         QCOMPARE(link->accessibleName(), QStringLiteral("Copy"));
         QCOMPARE(link->toolTip(), QStringLiteral("Copy"));

@@ -11,7 +11,9 @@
 #include "TrovellaApp.h"
 #include "TrovellaDefaults.h"
 #include "TrovellaTray.h"
+#include "FakeHotKeyBackend.h"
 
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -125,6 +127,34 @@ void StartupTest::trayMenuFollowsTheSettings()
     QCOMPARE(tray.titles().first(), QStringLiteral("Clipboard capture paused. Snips still save."));
     QCOMPARE(tray.accessibleLabel(), QStringLiteral("Trovella, clipboard capture paused"));
     services.settings->setPaused(false);
+
+    // A refused shortcut's entry carries the warning sign and text.
+    const auto entry = [&tray](const QString &prefix) {
+        for (QAction *action : tray.menu()->actions())
+            if (action->text().startsWith(prefix))
+                return action;
+        return static_cast<QAction *>(nullptr);
+    };
+    HotKeyCenter granting(std::make_unique<FakeHotKeyBackend>());
+    granting.define(1, services.settings->snipShortcut(), {});
+    granting.define(2, services.settings->quickShortcut(), {});
+    services.settings->updateShortcutWarning(granting);
+    QVERIFY(entry("Take Snip")->icon().isNull());
+    QVERIFY(entry("Take Snip")->toolTip() != services.settings->shortcutWarning()
+            || services.settings->shortcutWarning().isEmpty());
+    auto backend = std::make_unique<FakeHotKeyBackend>();
+    backend->takenByOthers << services.settings->snipShortcut();
+    HotKeyCenter refusing(std::move(backend));
+    refusing.define(1, services.settings->snipShortcut(), {});
+    refusing.define(2, services.settings->quickShortcut(), {});
+    services.settings->updateShortcutWarning(refusing);
+    QVERIFY(!services.settings->shortcutWarning().isEmpty());
+    QVERIFY(!entry("Take Snip")->icon().isNull());
+    QCOMPARE(entry("Take Snip")->toolTip(), services.settings->shortcutWarning());
+    QVERIFY(entry("Quick Search")->icon().isNull());
+    QVERIFY(tray.menu()->toolTipsVisible());
+    services.settings->updateShortcutWarning(granting);
+    QVERIFY(entry("Take Snip")->icon().isNull());
 
     // The mark reads on light and dark panels alike, whatever the app's appearance.
     for (AccentChoice accent : {AccentChoice::terracotta, AccentChoice::blue}) {

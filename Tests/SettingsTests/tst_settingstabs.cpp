@@ -5,6 +5,12 @@
 #include "Divider.h"
 #include "FakeHotKeyBackend.h"
 #include "FakeWorkspace.h"
+#include "FirstRunView.h"
+#include "LibraryStore.h"
+#include "ShortcutRows.h"
+#include "ShortcutWarning.h"
+#include "Database.h"
+#include "FakePasteboard.h"
 #include "HotKeyCenter.h"
 #include "KeyHint.h"
 #include "LibraryButtonStyle.h"
@@ -36,6 +42,8 @@ private slots:
     void accentSwatches();
     void cardSizeAndSwitches();
     void systemPreviewIsSplit();
+    void refusedShortcutIsWarnedWhereShown_data();
+    void refusedShortcutIsWarnedWhereShown();
 
 private:
     QTemporaryDir dir_;
@@ -220,6 +228,54 @@ void SettingsTabsTest::systemPreviewIsSplit()
     QCOMPARE(canvasAt(light, 180), LibraryPalette::canvas.light());
     QCOMPARE(canvasAt(dark, 60), LibraryPalette::canvas.dark());
     QCOMPARE(canvasAt(dark, 180), LibraryPalette::canvas.dark());
+}
+
+void SettingsTabsTest::refusedShortcutIsWarnedWhereShown_data()
+{
+    QTest::addColumn<bool>("snipTaken");
+    QTest::addColumn<bool>("quickTaken");
+    QTest::newRow("none") << false << false;
+    QTest::newRow("snip") << true << false;
+    QTest::newRow("quick search") << false << true;
+}
+
+void SettingsTabsTest::refusedShortcutIsWarnedWhereShown()
+{
+    QFETCH(bool, snipTaken);
+    QFETCH(bool, quickTaken);
+    auto backend = std::make_unique<FakeHotKeyBackend>();
+    if (snipTaken)
+        backend->takenByOthers << settings_->snipShortcut();
+    if (quickTaken)
+        backend->takenByOthers << settings_->quickShortcut();
+    HotKeyCenter center(std::move(backend));
+    center.define(1, settings_->snipShortcut(), {});
+    center.define(2, settings_->quickShortcut(), {});
+    settings_->updateShortcutWarning(center);
+    QCOMPARE(settings_->snipShortcutRefused(), snipTaken);
+    QCOMPARE(settings_->quickShortcutRefused(), quickTaken);
+
+    const auto warned = [](QWidget *root) {
+        root->show();
+        for (ShortcutWarning *warning : root->findChildren<ShortcutWarning *>())
+            if (warning->isVisible())
+                return warning->label()->text();
+        return QString();
+    };
+    const QString warning = settings_->shortcutWarning();
+    QCOMPARE(warning.isEmpty(), !snipTaken && !quickTaken);
+    // The Capture tab and the empty library show the snip shortcut; the
+    // Shortcuts tab both.
+    CaptureSettingsTab capture(*settings_, workspace_);
+    QCOMPARE(warned(&capture), snipTaken ? warning : QString());
+    ShortcutRows rows(*settings_, center, workspace_);
+    QCOMPARE(warned(&rows), warning);
+    QTemporaryDir libraryDir;
+    Database db(libraryDir.filePath(QStringLiteral("trovella.sqlite")));
+    FakePasteboard pasteboard;
+    LibraryStore library(db, pasteboard);
+    FirstRunView empty(library, *settings_);
+    QCOMPARE(warned(&empty), snipTaken ? warning : QString());
 }
 
 QTEST_MAIN(SettingsTabsTest)

@@ -246,7 +246,15 @@ void CaptureSettings::updateShortcutWarning(const HotKeyCenter &center)
 {
     if (center.suspended())
         return;
-    setShortcutWarning(center.registrationWarning());
+    const bool snip = center.failed().count(1) > 0;
+    const bool quick = center.failed().count(2) > 0;
+    const bool changed = snip != snipRefused_ || quick != quickRefused_;
+    snipRefused_ = snip;
+    quickRefused_ = quick;
+    const QString warning = center.registrationWarning();
+    if (changed && warning == shortcutWarning_)
+        emit shortcutWarningChanged();
+    setShortcutWarning(warning);
 }
 
 bool CaptureSettings::anyClipboardCapture() const

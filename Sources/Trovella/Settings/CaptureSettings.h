@@ -90,6 +90,10 @@ public:
     Shortcut quickShortcut() const { return quickShortcut_; }
     // Which global shortcuts the desktop refused; empty when none. Not stored.
     QString shortcutWarning() const { return shortcutWarning_; }
+    // Whether the desktop refused the snip (hot key 1) or the quick-search
+    // (hot key 2) shortcut; they change with the warning. Not stored.
+    bool snipShortcutRefused() const { return snipRefused_; }
+    bool quickShortcutRefused() const { return quickRefused_; }
 
     void setTheme(AppTheme theme);
     void setAccent(AccentChoice accent);
@@ -158,4 +162,6 @@ private:
     Shortcut snipShortcut_ = Shortcut::defaultSnip();
     Shortcut quickShortcut_ = Shortcut::defaultQuick();
     QString shortcutWarning_;
+    bool snipRefused_ = false;
+    bool quickRefused_ = false;
 };

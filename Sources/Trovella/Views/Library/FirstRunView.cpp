@@ -4,6 +4,7 @@
 #include "CaptureStack.h"
 #include "LibraryButtonStyle.h"
 #include "LibraryStore.h"
+#include "ShortcutWarning.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 
@@ -40,6 +41,9 @@ FirstRunView::FirstRunView(LibraryStore &library, CaptureSettings &settings, QWi
     // A newly recorded shortcut shows at once.
     QObject::connect(&settings, &CaptureSettings::snipShortcutChanged, hint, showShortcut);
     column->addWidget(hint, 0, Qt::AlignHCenter);
+    auto *refused = new ShortcutWarning(settings, ShortcutWarning::Scope::snip, this);
+    refused->setFixedWidth(325);
+    column->addWidget(refused, 0, Qt::AlignHCenter);
 
     buttons_ = new QBoxLayout(QBoxLayout::LeftToRight);
     buttons_->setSpacing(10);

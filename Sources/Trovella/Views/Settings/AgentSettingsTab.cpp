@@ -6,6 +6,7 @@
 #include "AgentRow.h"
 #include "CopyButton.h"
 #include "IconNote.h"
+#include "MiddleTruncatedLabel.h"
 #include "SettingsCard.h"
 #include "SettingsHeading.h"
 #include "ToneLabel.h"
@@ -73,11 +74,12 @@ AgentSettingsTab::AgentSettingsTab(AgentCenter &center, QWidget *parent) : QWidg
     auto *pathBox = new QWidget(this);
     auto *pathLayout = new QHBoxLayout(pathBox);
     pathLayout->setContentsMargins(9, 9, 9, 9);
-    linkPath_ = new QLabel(link, pathBox);
-    linkPath_->setFont(TrovellaFont::system(TrovellaFont::caption, QFont::Normal, TrovellaFont::Design::monospaced));
-    linkPath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    linkPath_->setWordWrap(true);
-    pathLayout->addWidget(linkPath_);
+    // A path has no spaces to wrap at: a long one is cut in the middle.
+    linkPath_ = new MiddleTruncatedLabel(link, Tone::primary,
+                                         TrovellaFont::system(TrovellaFont::caption, QFont::Normal,
+                                                              TrovellaFont::Design::monospaced),
+                                         pathBox);
+    pathLayout->addWidget(linkPath_, 1);
     linkRow->addWidget(new SettingsCard(pathBox, this), 1, Qt::AlignTop);
     linkCopy_ = new CopyButton(link, std::nullopt, this);
     linkRow->addWidget(linkCopy_, 0, Qt::AlignTop);

@@ -11,6 +11,7 @@ class AgentDemo;
 class AgentRow;
 class CopyButton;
 class IconNote;
+class MiddleTruncatedLabel;
 class QLabel;
 
 // The Agents page of the settings window: what a connected agent gets, the
@@ -31,7 +32,7 @@ public:
 
     AgentRow *row(AgentClient client) const;
     CopyButton *linkCopyButton() const { return linkCopy_; }
-    QLabel *linkPath() const { return linkPath_; }
+    MiddleTruncatedLabel *linkPath() const { return linkPath_; }
     IconNote *problemNote() const { return problem_; }
     AgentDemo *demo() const { return demo_; }
 
@@ -44,6 +45,6 @@ private:
     QList<AgentRow *> rows_;
     AgentDemo *demo_ = nullptr;
     IconNote *problem_ = nullptr;
-    QLabel *linkPath_ = nullptr;
+    MiddleTruncatedLabel *linkPath_ = nullptr;
     CopyButton *linkCopy_ = nullptr;
 };

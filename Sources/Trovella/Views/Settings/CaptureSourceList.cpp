@@ -5,6 +5,7 @@
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "SettingsSwitch.h"
+#include "ShortcutWarning.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@ CaptureSourceList::CaptureSourceList(CaptureSettings &settings, bool includePaus
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
     auto *card = new SettingsCard(this);
     layout->addWidget(card);
 
@@ -54,6 +56,9 @@ CaptureSourceList::CaptureSourceList(CaptureSettings &settings, bool includePaus
         card->add(new SettingsRow(TrovellaIcon::pause, QStringLiteral("Pause clipboard capture"),
                                   QStringLiteral("Snips and manual saves still work."), pause_));
     }
+
+    // The snip shortcut shown above may be one the desktop refused.
+    layout->addWidget(new ShortcutWarning(settings, ShortcutWarning::Scope::snip, this));
 
     for (auto changed : {&CaptureSettings::snipShortcutChanged, &CaptureSettings::captureImagesChanged,
                          &CaptureSettings::captureLinksChanged, &CaptureSettings::captureTextChanged,

@@ -6,6 +6,7 @@
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "ShortcutRecorder.h"
+#include "ShortcutWarning.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 #include "TrovellaIcon.h"
@@ -15,23 +16,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-// The warning's icon in the system orange.
-class WarningIcon : public QWidget {
-public:
-    explicit WarningIcon(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintIcon(painter, TrovellaIcon::warning, QRectF(rect()), QColor(0xFF, 0x95, 0x00));
-    }
-};
-
-} // namespace
 
 ShortcutRows::ShortcutRows(CaptureSettings &settings, QWidget *parent)
     : ShortcutRows(settings, HotKeyCenter::shared(), Workspace::desktop(), parent)
@@ -73,24 +57,16 @@ ShortcutRows::ShortcutRows(CaptureSettings &settings, HotKeyCenter &hotKeys, Wor
                               QStringLiteral("Find a saved item from any app."), quick_));
     stack->addWidget(card);
 
-    warning_ = new QWidget(this);
-    auto *line = new QHBoxLayout(warning_);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(new WarningIcon(warning_), 0, Qt::AlignTop);
-    warningText_ = new ToneLabel(QString(), Tone::primary, TrovellaFont::system(TrovellaFont::callout), warning_);
-    warningText_->setTextFormat(Qt::PlainText);
-    warningText_->setWordWrap(true);
-    line->addWidget(warningText_, 1);
+    warning_ = new ShortcutWarning(settings, ShortcutWarning::Scope::any, this);
     stack->addWidget(warning_);
-
-    connect(&settings, &CaptureSettings::shortcutWarningChanged, this, &ShortcutRows::refreshWarning);
-    refreshWarning();
 }
 
-void ShortcutRows::refreshWarning()
+QWidget *ShortcutRows::warning() const
 {
-    const QString text = settings_.shortcutWarning();
-    warningText_->setText(text);
-    warning_->setVisible(!text.isEmpty());
+    return warning_;
+}
+
+ToneLabel *ShortcutRows::warningLabel() const
+{
+    return warning_->label();
 }

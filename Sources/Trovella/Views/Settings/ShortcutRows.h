@@ -6,6 +6,7 @@ class CaptureSettings;
 class HotKeyCenter;
 class IconView;
 class ShortcutRecorder;
+class ShortcutWarning;
 class ToneLabel;
 class Workspace;
 
@@ -22,15 +23,12 @@ public:
     ShortcutRecorder *snipRecorder() const { return snip_; }
     ShortcutRecorder *quickRecorder() const { return quick_; }
     // Shown only while the settings carry a shortcut warning.
-    QWidget *warning() const { return warning_; }
-    ToneLabel *warningLabel() const { return warningText_; }
+    QWidget *warning() const;
+    ToneLabel *warningLabel() const;
 
 private:
-    void refreshWarning();
-
     CaptureSettings &settings_;
     ShortcutRecorder *snip_;
     ShortcutRecorder *quick_;
-    QWidget *warning_;
-    ToneLabel *warningText_;
+    ShortcutWarning *warning_;
 };

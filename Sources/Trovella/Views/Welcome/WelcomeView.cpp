@@ -18,6 +18,7 @@
 #include "SettingsCard.h"
 #include "ShortcutDemos.h"
 #include "ShortcutRows.h"
+#include "ShortcutWarning.h"
 #include "SnipDemo.h"
 #include "StepDots.h"
 #include "SystemColor.h"
@@ -458,6 +459,7 @@ QWidget *WelcomeView::practiceCard(QWidget *parent)
     connect(&settings_, &CaptureSettings::snipShortcutChanged, hint, follow);
     follow();
     stack->addWidget(hint);
+    stack->addWidget(new ShortcutWarning(settings_, ShortcutWarning::Scope::snip, inner));
     card->add(inner);
     return card;
 }
