@@ -13,9 +13,8 @@
 // its repaint, 60 steps a second, while thumbnails load; and the resident
 // memory after the grid was scrolled to its end and back. Targets: longest
 // block <= 16 ms; last key to result <= 100 ms at 100k and <= 300 ms at 1M
-// in both vocabularies; window
-// painted <= 0.3 s and first listing <= 0.5 s at 1M; grid repaint < 16 ms;
-// memory after scrolling <= 200 MiB.
+// in both vocabularies; window painted <= 0.3 s and first listing <= 0.5 s
+// at 1M; grid repaint < 16 ms; memory after scrolling <= 200 MiB.
 
 #include "Appearance.h"
 #include "AppServices.h"
