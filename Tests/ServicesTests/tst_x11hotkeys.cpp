@@ -1,8 +1,11 @@
 #include "CaptureSettings.h"
+#include "FakeWorkspace.h"
 #include "HotKeyCenter.h"
+#include "ShortcutRecorder.h"
 #include "X11HotKeyBackend.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -73,6 +76,7 @@ private slots:
     void firesWithNumLockOn();
     void heldKeyFiresOnce();
     void storedBareKeyIsNotGrabbed();
+    void recorderRefusesAGrabbedCombination();
 
 private:
     std::unique_ptr<HotKeyCenter> center;
@@ -212,6 +216,41 @@ void X11HotKeysTest::storedBareKeyIsNotGrabbed()
     QTest::qWait(100);
     QCOMPARE(snips, 0);
     QCOMPARE(settings.snipShortcut(), Shortcut::defaultSnip());
+}
+
+// Recording, a combination another program has grabbed still reaches the
+// recorder, which refuses it like the other shortcut.
+void X11HotKeysTest::recorderRefusesAGrabbedCombination()
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(other));
+    const auto release = qScopeGuard([other] { xcb_disconnect(other); });
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    QVERIFY(!xcb_request_check(other, xcb_grab_key_checked(other, 0, root, controlAlt, 40, XCB_GRAB_MODE_ASYNC,
+                                                           XCB_GRAB_MODE_ASYNC)));
+    QVERIFY(center->takenElsewhere(ctrlAltD));
+    QVERIFY(!center->takenElsewhere(ctrlAltS));
+
+    Shortcut value = ctrlAltS;
+    FakeWorkspace workspace;
+    QWidget window;
+    auto *recorder = new ShortcutRecorder({[&value] { return value; }, [&value](const Shortcut &s) { value = s; }},
+                                          [] { return Shortcut::defaultQuick(); }, *center, workspace, &window);
+    window.resize(200, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    recorder->click();
+    QVERIFY(recorder->recording());
+    QTest::qWait(200);
+    xdotool({"key", "ctrl+alt+d"});
+    QTRY_COMPARE(recorder->label(), QStringLiteral("Already used"));
+    QCOMPARE(workspace.beeps, 1);
+    QCOMPARE(value, ctrlAltS);
+    QVERIFY(recorder->recording());
+    xdotool({"key", "ctrl+alt+j"});
+    QTRY_VERIFY(!recorder->recording());
+    QCOMPARE(value.keyLabel, QStringLiteral("J"));
+    QCOMPARE(value.modifiers, Shortcut::control | Shortcut::option);
 }
 
 QTEST_MAIN(X11HotKeysTest)

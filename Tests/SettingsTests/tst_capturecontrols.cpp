@@ -1,5 +1,6 @@
 #include "CaptureSettings.h"
 #include "CaptureSourceList.h"
+#include "AppChooser.h"
 #include "ExclusionsEditor.h"
 #include "KeyHint.h"
 #include "LibraryButtonStyle.h"
@@ -8,7 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPushButton>
+#include <QThread>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +32,8 @@ private slots:
     void picks_data();
     void picks();
     void removeTheSelectedApp();
+    void appChooser();
+    void appChooserOther();
     void emptyList();
 
 private:
@@ -204,6 +211,87 @@ void CaptureControlsTest::picks()
     // New rows are not selected.
     QVERIFY(!editor.selection());
     QVERIFY(!editor.removeButton()->isEnabled());
+}
+
+namespace {
+
+AppChooser::Entries fixtureApps()
+{
+    const auto app = [](const char *id, const char *name) {
+        DesktopAppResolver::Entry e;
+        e.id = QString::fromLatin1(id);
+        e.name = QString::fromLatin1(name);
+        e.path = QStringLiteral("/apps/") + e.id + QStringLiteral(".desktop");
+        return e;
+    };
+    return {app("org.gnome.Calculator", "Calculator"), app("wine-Programs-KeePass", "KeePass"),
+            app("org.keepassxc.KeePassXC", "KeePassXC"), app("firefox", "Firefox")};
+}
+
+} // namespace
+
+// The installed apps by name, searchable, several ticked at once; one
+// already excluded is marked and cannot be picked.
+void CaptureControlsTest::appChooser()
+{
+    settings_->setExcludedApps({{"org.keepassxc.KeePassXC", "KeePassXC"}});
+    QThread *scanner = nullptr;
+    AppChooser chooser(*settings_, [&scanner] {
+        scanner = QThread::currentThread();
+        return fixtureApps();
+    }, {});
+    QSignalSpy loaded(&chooser, &AppChooser::loaded);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QVERIFY(loaded.count() == 1 || loaded.wait(5000));
+    QVERIFY(scanner && scanner != QThread::currentThread());
+    QCOMPARE(chooser.shownNames(), (QStringList{"Calculator", "KeePass", "KeePassXC", "Firefox"}));
+    QVERIFY(!chooser.excludeButton()->isEnabled());
+    QVERIFY(chooser.searchField()->hasFocus());
+
+    // Typing filters, in any case.
+    QTest::keyClicks(chooser.searchField(), QStringLiteral("keep"));
+    QCOMPARE(chooser.shownNames(), (QStringList{"KeePass", "KeePassXC"}));
+    const QModelIndex excluded = chooser.list()->model()->index(1, 0);
+    QVERIFY(!(excluded.flags() & Qt::ItemIsEnabled));
+    QCOMPARE(excluded.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    // Down to the list, Space ticks the first match.
+    QTest::keyClick(chooser.searchField(), Qt::Key_Down);
+    QVERIFY(chooser.list()->hasFocus());
+    QTest::keyClick(chooser.list(), Qt::Key_Space);
+    QVERIFY(chooser.excludeButton()->isEnabled());
+    // A tick survives a new search; a click anywhere on a row ticks it.
+    chooser.searchField()->clear();
+    const QModelIndex firefox = chooser.list()->model()->index(3, 0);
+    QTest::mouseClick(chooser.list()->viewport(), Qt::LeftButton, {}, chooser.list()->visualRect(firefox).center());
+    // The excluded one cannot be ticked.
+    const QModelIndex keepassxc = chooser.list()->model()->index(2, 0);
+    QTest::mouseClick(chooser.list()->viewport(), Qt::LeftButton, {}, chooser.list()->visualRect(keepassxc).center());
+    QCOMPARE(chooser.chosen(), (QStringList{"/apps/wine-Programs-KeePass.desktop", "/apps/firefox.desktop"}));
+    QTest::keyClick(chooser.list(), Qt::Key_Return);
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+}
+
+void CaptureControlsTest::appChooserOther()
+{
+    int asked = 0;
+    QStringList picked;
+    AppChooser chooser(*settings_, [] { return fixtureApps(); }, [&](QWidget *) {
+        ++asked;
+        return picked;
+    });
+    QSignalSpy loaded(&chooser, &AppChooser::loaded);
+    chooser.show();
+    QVERIFY(loaded.wait(5000));
+    chooser.setTicked(QStringLiteral("firefox"), true);
+    // Cancelled: the chooser stays.
+    chooser.otherButton()->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(chooser.isVisible());
+    picked = {QStringLiteral("/elsewhere/tool.desktop")};
+    chooser.otherButton()->click();
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+    QCOMPARE(chooser.chosen(), (QStringList{"/apps/firefox.desktop", "/elsewhere/tool.desktop"}));
 }
 
 void CaptureControlsTest::removeTheSelectedApp()

@@ -28,6 +28,7 @@ private slots:
     void destroyedWhileRecording();
     void hiddenWhileRecording();
     void warningUnderTheCard();
+    void heldElsewhereIsRefused();
     void followsAShortcutChangedElsewhere();
 
 private:
@@ -237,6 +238,25 @@ void ShortcutRecorderTest::warningUnderTheCard()
     rows_->snipRecorder()->click();
     QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(rows_->warning()->isHidden());
+}
+
+// Where the desktop tells that another program holds a combination, the
+// recorder refuses it as it refuses the other shortcut.
+void ShortcutRecorderTest::heldElsewhereIsRefused()
+{
+    backend_->tellsTaken = true;
+    backend_->takenByOthers << Shortcut{38, Shortcut::control | Shortcut::option, QStringLiteral("J")};
+    ShortcutRecorder *recorder = rows_->snipRecorder();
+    recorder->click();
+    QTest::keyClick(window_.get(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(recorder->recording());
+    QCOMPARE(recorder->label(), QStringLiteral("Already used"));
+    QCOMPARE(settings_->snipShortcut(), Shortcut::defaultSnip());
+    QCOMPARE(workspace_.beeps, 1);
+    QVERIFY(rows_->warning()->isHidden());
+    QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!recorder->recording());
+    QCOMPARE(settings_->snipShortcut().keyLabel, QStringLiteral("L"));
 }
 
 // Recorded in another window (the welcome sheet, say): this one shows and

@@ -13,11 +13,17 @@ public:
     void installHandler() override { ++installs; }
     bool registerKey(quint32 id, const Shortcut &shortcut) override;
     void unregisterKey(quint32 id) override { held.erase(id); }
+    // Only where the fake desktop tells before a registration (as X11 does).
+    bool takenElsewhere(const Shortcut &shortcut) override
+    {
+        return tellsTaken && takenByOthers.contains(shortcut);
+    }
 
     // Delivers a press of the combination, as the desktop would.
     void press(const Shortcut &shortcut);
 
     QList<Shortcut> takenByOthers;
+    bool tellsTaken = false;
     std::map<quint32, Shortcut> held;
     int installs = 0;
     int attempts = 0;

@@ -275,11 +275,20 @@ private slots:
         QVERIFY(!demo->loop().ticking());
         QVERIFY(!anyTimerRuns(window));
         window.show();
-        QVERIFY(demo->loop().ticking());
+        QTRY_VERIFY(demo->loop().ticking());
         demo->hide();
         QVERIFY(!demo->loop().ticking());
         demo->show();
         QVERIFY(demo->loop().ticking());
+
+        // Minimised, nothing is drawn: no frames either.
+        window.showMinimized();
+        QTRY_VERIFY(!demo->loop().ticking());
+        QVERIFY(!anyTimerRuns(window));
+        window.showNormal();
+        QTRY_VERIFY(demo->loop().ticking());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50); // the window's late expose events pass
 
         // Reduce Motion stops it at once and shows the resting frame.
         QSignalSpy frames(&demo->loop(), &Loop::frame);
@@ -296,6 +305,7 @@ private slots:
         QVERIFY(!anyTimerRuns(window));
 
         // Motion back on (or unknown) starts it at once.
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         setMotion(true);
         QVERIFY(demo->loop().ticking());
         QTRY_VERIFY(frames.count() > 3);

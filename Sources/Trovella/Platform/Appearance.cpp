@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QToolTip>
 #include <QWidget>
 
 namespace {
@@ -78,6 +79,8 @@ void Appearance::reevaluate(bool force)
             styled_ = true;
         }
         QApplication::setPalette(palette(now));
+        // Tooltips keep the palette they were started with unless told.
+        QToolTip::setPalette(palette(now));
     }
     if (changedScheme)
         emit changed(now);

@@ -18,6 +18,9 @@ public:
     virtual bool registerKey(quint32 id, const Shortcut &shortcut) = 0;
     // Releases id's combination if it holds one.
     virtual void unregisterKey(quint32 id) = 0;
+    // Whether another program holds the combination now, so claiming it
+    // would fail. False where the desktop cannot tell.
+    virtual bool takenElsewhere(const Shortcut &) { return false; }
 
     // Called on the main thread with the id of a pressed combination.
     std::function<void(quint32)> onPressed;

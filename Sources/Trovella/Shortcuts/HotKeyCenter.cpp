@@ -63,6 +63,11 @@ void HotKeyCenter::unregisterKey(quint32 id)
         backend_->unregisterKey(id);
 }
 
+bool HotKeyCenter::takenElsewhere(const Shortcut &shortcut) const
+{
+    return backend_->takenElsewhere(shortcut);
+}
+
 void HotKeyCenter::suspend()
 {
     suspended_ = true;

@@ -35,6 +35,9 @@ public:
     void resume();
 
     bool suspended() const { return suspended_; }
+    // Whether another program holds the combination, as far as the desktop
+    // tells (a recorder refuses such a combination like a taken one).
+    bool takenElsewhere(const Shortcut &shortcut) const;
     const std::set<quint32> &failed() const { return failed_; }
 
     // Called after each registration attempt.

@@ -102,23 +102,20 @@ void X11HotKeyBackend::ungrab(const Grab &grab)
         xcb_ungrab_key(connection_, grab.keycode, root_, quint16(grab.modifiers | variant));
 }
 
-bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
+std::optional<X11HotKeyBackend::Grab> X11HotKeyBackend::grabFor(const Shortcut &shortcut) const
 {
-    unregisterKey(id);
     const auto evdev = KeyCodeTable::evdevFromKeyCode(shortcut.keyCode);
     if (!evdev || *evdev + KeyCodeTable::x11Offset > 255)
-        return false;
+        return std::nullopt;
     Grab grab;
     grab.keycode = quint8(*evdev + KeyCodeTable::x11Offset);
     grab.modifiers = shortcut.x11Modifiers();
     grab.numLock = numLockMask();
+    return grab;
+}
 
-    // The server lets one client grab a combination twice and drops both on
-    // one ungrab, so a combination another id holds is refused here.
-    for (const auto &entry : grabs_)
-        if (entry.second.keycode == grab.keycode && entry.second.modifiers == grab.modifiers)
-            return false;
-
+bool X11HotKeyBackend::grab(const Grab &grab)
+{
     std::vector<xcb_void_cookie_t> cookies;
     for (quint16 variant : lockVariants(grab.numLock))
         cookies.push_back(xcb_grab_key_checked(connection_, 0, root_,
@@ -134,10 +131,43 @@ bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
     if (!granted) {
         ungrab(grab);
         xcb_flush(connection_);
-        return false;
     }
-    grabs_[id] = grab;
+    return granted;
+}
+
+bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
+{
+    unregisterKey(id);
+    const std::optional<Grab> wanted = grabFor(shortcut);
+    if (!wanted)
+        return false;
+
+    // The server lets one client grab a combination twice and drops both on
+    // one ungrab, so a combination another id holds is refused here.
+    for (const auto &entry : grabs_)
+        if (entry.second.keycode == wanted->keycode && entry.second.modifiers == wanted->modifiers)
+            return false;
+
+    if (!grab(*wanted))
+        return false;
+    grabs_[id] = *wanted;
     return true;
+}
+
+bool X11HotKeyBackend::takenElsewhere(const Shortcut &shortcut)
+{
+    const std::optional<Grab> wanted = grabFor(shortcut);
+    if (!wanted)
+        return false;
+    // Held by this app: not another program's.
+    for (const auto &entry : grabs_)
+        if (entry.second.keycode == wanted->keycode && entry.second.modifiers == wanted->modifiers)
+            return false;
+    if (!grab(*wanted))
+        return true;
+    ungrab(*wanted);
+    xcb_flush(connection_);
+    return false;
 }
 
 void X11HotKeyBackend::unregisterKey(quint32 id)

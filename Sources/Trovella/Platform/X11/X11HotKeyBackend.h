@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 struct xcb_connection_t;
 
@@ -22,6 +23,8 @@ public:
     void installHandler() override;
     bool registerKey(quint32 id, const Shortcut &shortcut) override;
     void unregisterKey(quint32 id) override;
+    // Tries the grab and lets go at once.
+    bool takenElsewhere(const Shortcut &shortcut) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -36,6 +39,9 @@ private:
     };
 
     quint16 numLockMask() const;
+    std::optional<Grab> grabFor(const Shortcut &shortcut) const;
+    // Grabs every lock variant; false (and nothing held) when the server refuses one.
+    bool grab(const Grab &grab);
     void ungrab(const Grab &grab);
 
     xcb_connection_t *connection_;

@@ -1,5 +1,6 @@
 #include "AgentRow.h"
 
+#include "AccessibleMarks.h"
 #include "AgentCenter.h"
 #include "CopyButton.h"
 #include "IconButton.h"
@@ -167,6 +168,8 @@ AgentRow::AgentRow(AgentCenter &center, AgentClient client, QWidget *parent)
     row->setSpacing(12);
 
     mark_ = new AgentMark(client, this);
+    // The caption says the state the mark draws.
+    AccessibleMarks::decoration(mark_);
     row->addWidget(mark_);
 
     auto *texts = new QVBoxLayout;

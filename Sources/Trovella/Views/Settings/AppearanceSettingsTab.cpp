@@ -1,5 +1,6 @@
 #include "AppearanceSettingsTab.h"
 
+#include "AccessibleMarks.h"
 #include "AccentSwatch.h"
 #include "CaptureSettings.h"
 #include "IconView.h"
@@ -143,7 +144,8 @@ AppearanceSettingsTab::AppearanceSettingsTab(CaptureSettings &settings, QWidget 
     row->addSpacing(8);
     accentName_ = new ToneLabel(QString(), Tone::secondary, TrovellaFont::system(TrovellaFont::callout), accentRow);
     // The swatches already say it.
-    accentName_->setAccessibleName(QString());
+    // The selected swatch already says its name.
+    AccessibleMarks::decoration(accentName_);
     row->addWidget(accentName_);
     accentSection->addWidget(new SettingsCard(accentRow, this));
     stack->addLayout(accentSection);

@@ -1,5 +1,6 @@
 #include "ConnectSheet.h"
 
+#include "AccessibleMarks.h"
 #include "ConnectorCenter.h"
 #include "IconNote.h"
 #include "IconSet.h"
@@ -111,6 +112,9 @@ ConnectSheet::ConnectSheet(ConnectorCenter &center, ConnectionDraft draft, Works
     setObjectName(QStringLiteral("connectSheet"));
     setWindowTitle(title(draft_));
     setWindowModality(Qt::WindowModal);
+    // A window keeps the app's palette unless told: this one takes the
+    // settings window's, whose highlight (field focus included) is the accent.
+    setAttribute(Qt::WA_WindowPropagation);
     if (draft_.existing)
         values_ = draft_.existing->config;
     const Connector &connector = *draft_.connector;
@@ -128,7 +132,7 @@ ConnectSheet::ConnectSheet(ConnectorCenter &center, ConnectionDraft draft, Works
     titles->setSpacing(2);
     auto *heading = new QLabel(title(draft_), this);
     heading->setFont(TrovellaFont::system(19, QFont::DemiBold));
-    heading->setAccessibleDescription(QStringLiteral("header"));
+    AccessibleMarks::heading(heading);
     auto *summary = new ToneLabel(connector.summary(), Tone::secondary, TrovellaFont::system(TrovellaFont::callout), this);
     summary->setWordWrap(true);
     titles->addWidget(heading);

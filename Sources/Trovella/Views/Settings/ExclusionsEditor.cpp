@@ -1,6 +1,8 @@
 #include "ExclusionsEditor.h"
 
+#include "AppChooser.h"
 #include "DesktopAppResolver.h"
+#include "IconSet.h"
 #include "Divider.h"
 #include "IconView.h"
 #include "LibraryButtonStyle.h"
@@ -11,13 +13,13 @@
 #include "TrovellaTheme.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -68,7 +70,8 @@ public:
 } // namespace
 
 ExclusionsEditor::ExclusionsEditor(CaptureSettings &settings, int height, QWidget *parent)
-    : QWidget(parent), settings_(settings), picker_(&ExclusionsEditor::chooseApps)
+    : QWidget(parent), settings_(settings),
+      picker_([&settings](QWidget *parent) { return AppChooser::choose(settings, parent); })
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -127,38 +130,30 @@ ExclusionsEditor::ExclusionsEditor(CaptureSettings &settings, int height, QWidge
     refresh();
 }
 
-QStringList ExclusionsEditor::chooseApps(QWidget *parent)
-{
-    QStringList folders;
-    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        if (QFileInfo(folder).isDir())
-            folders << folder;
-    QFileDialog dialog(parent, QStringLiteral("Open"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(QStringLiteral("Applications (*.desktop)"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Exclude"));
-    // The system-wide folder holds most apps; the others are a click away.
-    if (!folders.isEmpty())
-        dialog.setDirectory(folders.last());
-    QList<QUrl> places;
-    for (const QString &folder : std::as_const(folders))
-        places << QUrl::fromLocalFile(folder);
-    dialog.setSidebarUrls(places);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
-}
-
 QIcon ExclusionsEditor::iconFor(const QString &iconValue)
 {
     QIcon icon;
-    if (QDir::isAbsolutePath(iconValue))
-        icon = QIcon(iconValue);
-    else if (!iconValue.isEmpty())
+    if (QDir::isAbsolutePath(iconValue)) {
+        if (QFileInfo(iconValue).isFile())
+            icon = QIcon(iconValue);
+    } else if (!iconValue.isEmpty()) {
         icon = QIcon::fromTheme(iconValue);
+        // "Icon=foo.png" is against the rules, and common.
+        static const QRegularExpression extension(QStringLiteral("\\.(png|svg|svgz|xpm)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        if (icon.isNull() && extension.match(iconValue).hasMatch())
+            icon = QIcon::fromTheme(QString(iconValue).remove(extension));
+    }
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    if (icon.isNull()) {
+        // No icon theme at all: the app's own window mark.
+        QPixmap mark(QSize(36, 36));
+        mark.fill(Qt::transparent);
+        QPainter painter(&mark);
+        paintIcon(painter, TrovellaIcon::window, QRectF(4, 4, 28, 28), QColor(0x8E, 0x8E, 0x93));
+        icon = QIcon(mark);
+    }
     return icon;
 }
 

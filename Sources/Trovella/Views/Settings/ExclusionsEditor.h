@@ -27,10 +27,8 @@ public:
     // `height` is the list's fixed height.
     ExclusionsEditor(CaptureSettings &settings, int height, QWidget *parent = nullptr);
 
-    // Replaces the file dialog (tests).
+    // Replaces the app chooser (tests).
     void setPicker(AppPicker picker) { picker_ = std::move(picker); }
-    // The file dialog: desktop entries of the application folders, several at once.
-    static QStringList chooseApps(QWidget *parent);
 
     // Asks the picker and appends each chosen app that is a desktop entry
     // and not listed yet, in the picker's order. The files are read off the
@@ -47,8 +45,9 @@ public:
     LibraryButton *addButton() const { return add_; }
     LibraryButton *removeButton() const { return remove_; }
 
-    // The icon of a desktop entry's Icon value: a theme name or a file path;
-    // the generic executable icon when there is none.
+    // The icon of a desktop entry's Icon value: a theme name (also one
+    // written with its file's extension) or a file path; the generic
+    // application icon when there is none.
     static QIcon iconFor(const QString &iconValue);
 
 signals:

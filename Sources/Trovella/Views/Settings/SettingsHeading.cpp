@@ -1,5 +1,6 @@
 #include "SettingsHeading.h"
 
+#include "AccessibleMarks.h"
 #include "ToneLabel.h"
 #include "TrovellaFont.h"
 
@@ -16,7 +17,7 @@ SettingsHeading::SettingsHeading(const QString &title, const QString &detail, QW
     title_ = new ToneLabel(title, Tone::primary, titleFont, this);
     title_->setTextFormat(Qt::PlainText);
     title_->setAccessibleName(title);
-    title_->setAccessibleDescription(QStringLiteral("header"));
+    AccessibleMarks::heading(title_);
     stack->addWidget(title_);
 
     detail_ = new ToneLabel(detail, Tone::muted, TrovellaFont::system(13), this);
@@ -29,6 +30,6 @@ ToneLabel *SettingsHeading::headline(const QString &text, QWidget *parent)
 {
     auto *label = new ToneLabel(text, Tone::primary, TrovellaFont::system(13, QFont::DemiBold), parent);
     label->setTextFormat(Qt::PlainText);
-    label->setAccessibleDescription(QStringLiteral("header"));
+    AccessibleMarks::heading(label);
     return label;
 }

@@ -1,5 +1,6 @@
 #include "SettingsSymbol.h"
 
+#include "AccessibleMarks.h"
 #include "IconSet.h"
 #include "LibraryPalette.h"
 #include "TrovellaTheme.h"
@@ -12,7 +13,7 @@ SettingsSymbol::SettingsSymbol(TrovellaIcon icon, QWidget *parent) : QWidget(par
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decoration only: the row's title says what it is.
-    setAccessibleName(QString());
+    AccessibleMarks::decoration(this);
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -91,6 +91,9 @@ void ShortcutRecorder::start()
     activeRecorder = this;
     hotKeys_.suspend();
     qApp->installEventFilter(this);
+    // Holding the keyboard brings combinations another program has grabbed
+    // here too, so they can be refused instead of vanishing.
+    grabKeyboard();
     appState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             stop();
@@ -108,6 +111,7 @@ void ShortcutRecorder::stop()
     rejected_ = false;
     // Whichever recorder put itself there.
     activeRecorder = nullptr;
+    releaseKeyboard();
     qApp->removeEventFilter(this);
     disconnect(appState_);
     hotKeys_.resume();
@@ -165,7 +169,8 @@ void ShortcutRecorder::pressed(const QKeyEvent &event)
         return;
     }
     const Shortcut other = other_ ? other_() : Shortcut();
-    if (candidate->keyCode == other.keyCode && candidate->modifiers == other.modifiers) {
+    if ((candidate->keyCode == other.keyCode && candidate->modifiers == other.modifiers)
+        || hotKeys_.takenElsewhere(*candidate)) {
         rejected_ = true;
         setAccessibleName(label());
         updateGeometry();

@@ -52,12 +52,9 @@ protected:
         painter.setPen(look.primary());
         painter.setFont(font());
         const QRect text(chevronBox + gap, 0, width() - chevronBox - gap, height());
+        // The app's focus ring marks keyboard focus; a ring of its own here
+        // doubled it, and after a click sat on the card's edge below.
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, this->text());
-        if (hasFocus()) {
-            painter.setPen(QPen(look.controlColor(), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        }
     }
 
 private:

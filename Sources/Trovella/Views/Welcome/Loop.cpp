@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -58,14 +59,32 @@ void Loop::setClock(Clock clock)
 
 bool Loop::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        refresh();
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+    case QEvent::Expose: refresh(); break;
+    default: break;
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void Loop::refresh()
 {
-    const bool run = view_ && view_->isVisible() && !Appearance::shared().reduceMotion();
+    // Minimised or unmapped, the window still counts as visible to its
+    // widgets; its native window says whether anything is on screen.
+    QWidget *window = view_ ? view_->window() : nullptr;
+    if (window && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
+    QWindow *handle = window ? window->windowHandle() : nullptr;
+    if (handle && handle != watchedHandle_) {
+        handle->installEventFilter(this);
+        watchedHandle_ = handle;
+    }
+    const bool onScreen = window && !(window->windowState() & Qt::WindowMinimized) && handle && handle->isExposed();
+    const bool run = view_ && view_->isVisible() && onScreen && !Appearance::shared().reduceMotion();
     if (run && !timer_.isActive())
         timer_.start();
     else if (!run)

@@ -38,7 +38,8 @@ public:
     void setClock(Clock clock);
     const Clock &clock() const { return clock_; }
 
-    // Whether frames are being ticked now.
+    // Whether frames are being ticked now: only while the view is shown in
+    // a window the screen shows (not minimised, not unmapped).
     bool ticking() const { return timer_.isActive(); }
 
 signals:
@@ -52,6 +53,8 @@ private:
     void refresh();
 
     QPointer<QWidget> view_;
+    QPointer<QObject> watchedWindow_; // the view's window and its native window
+    QPointer<QObject> watchedHandle_;
     double period_;
     double start_;
     double resting_;
