@@ -106,6 +106,10 @@ private slots:
     void inspectorGivesWayFirst();
     void smallestWindowReachesEveryFilter();
     void quickSearchTitleIsWhole();
+    void firstPlaceFitsTheScreen_data();
+    void firstPlaceFitsTheScreen();
+    void placeIsRemembered();
+    void ctrlWClosesTheWindow();
 
 private:
     std::unique_ptr<StoreFixture> fixture;
@@ -873,6 +877,63 @@ void LibraryWindowTest::quickSearchTitleIsWhole()
             titles << entry->text();
         }
     QCOMPARE(titles, QStringList({QStringLiteral("Quick Search"), QStringLiteral("Settings")}));
+}
+
+// The first window fits the screen's free area with room for a title bar,
+// and its least size never exceeds that area.
+void LibraryWindowTest::firstPlaceFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("content");
+    QTest::newRow("1920×1080 with a panel") << QRect(0, 0, 1920, 1050) << LibraryWindow::defaultContentSize;
+    QTest::newRow("1366×768 with a panel") << QRect(0, 30, 1366, 738) << QSize(1160, 738 - 40 - 24);
+    QTest::newRow("1366×768 at scale factor 2") << QRect(0, 0, 683, 369) << QSize(683, 369 - 40 - 24);
+}
+
+void LibraryWindowTest::firstPlaceFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, content);
+    const int bar = 24;
+    const QRect frame = LibraryWindow::firstGeometry(available, bar);
+    QCOMPARE(frame.size(), QSize(content.width(), content.height() + bar));
+    QVERIFY(available.contains(frame));
+    QVERIFY(frame.top() - available.top() >= 20);
+    const QSize least = LibraryWindow::minimumContentSizeFor(available, bar);
+    QVERIFY(least.width() <= content.width() && least.height() <= content.height());
+    QCOMPARE(least.boundedTo(LibraryWindow::minimumContentSize), least);
+}
+
+void LibraryWindowTest::placeIsRemembered()
+{
+    auto *first = new LibraryWindow(*fixture->store, *settings);
+    first->setGeometry(QRect(140, 90, 1000, 640));
+    first->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first));
+    QPointer<LibraryWindow> closing(first);
+    first->close();
+    QTRY_VERIFY(!closing);
+    auto *second = new LibraryWindow(*fixture->store, *settings);
+    QCOMPARE(second->geometry().size(), QSize(1000, 640));
+    QVERIFY(!second->isMaximized());
+
+    // Maximised stays maximised.
+    second->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    second->close();
+    LibraryWindow third(*fixture->store, *settings);
+    QVERIFY(third.isMaximized());
+    third.setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void LibraryWindowTest::ctrlWClosesTheWindow()
+{
+    auto *window = new LibraryWindow(*fixture->store, *settings);
+    QPointer<LibraryWindow> open(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(!open);
 }
 
 QTEST_MAIN(LibraryWindowTest)

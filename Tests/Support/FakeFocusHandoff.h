@@ -9,6 +9,7 @@
 // Records the calls in order, for tests.
 class FakeFocusHandoff final : public FocusHandoff {
 public:
+    void keepOffTaskbar(QWindow *) override {}
     void rememberActive(const QWindow *) override { calls << QStringLiteral("remember"); }
     void takeFocus(QWindow *window) override
     {

@@ -21,11 +21,18 @@ public:
         else
             answer(opens);
     }
-    void reveal(const QString &path) override { revealed << path; }
+    void reveal(const QString &path, Opened done = {}) override
+    {
+        revealed << path;
+        if (done)
+            done(reveals);
+    }
     void beep() override { ++beeps; }
 
     // Whether an app takes what is opened, unless a real opener is given.
     bool opens = true;
+    // Whether a file manager (or the folder's app) shows what is revealed.
+    bool reveals = true;
     Workspace *opener = nullptr;
     int answers = 0;
     QList<QUrl> opened;

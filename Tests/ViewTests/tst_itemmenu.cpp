@@ -2,6 +2,8 @@
 
 #include "ItemMenu.h"
 
+#include <QSignalSpy>
+
 namespace {
 
 QStringList entries(const QMenu &menu)
@@ -90,6 +92,56 @@ private slots:
         QVERIFY(waitForListing(*f.store));
         ItemMenu reopened(*f.store, f.store->items().first(), {}, {});
         QVERIFY(entry(reopened, QStringLiteral("Remove from Favorites")));
+    }
+
+    // With no file manager and no app for the folder, the user hears and
+    // reads what an item that does not open gives.
+    void showInFolderFailureIsShown()
+    {
+        StoreFixture f;
+        Item item = fixtureItem(ItemKind::image, QStringLiteral("picture"), 1);
+        item.assetName = item.id + QStringLiteral(".png");
+        f.workspace.reveals = false;
+        ItemMenu menu(*f.store, item, {}, {});
+        entry(menu, QStringLiteral("Show in Folder"))->trigger();
+        QCOMPARE(f.workspace.beeps, 1);
+        QCOMPARE(f.store->errorMessage(),
+                 QStringLiteral("Trovella could not open this item. Check that an app that opens it is installed."));
+    }
+
+    // Each entry the library's keys also reach shows its key; pressing it
+    // inside the open menu still acts on the highlighted entry.
+    void entriesShowTheirKeys()
+    {
+        StoreFixture f;
+        Item item = fixtureItem(ItemKind::image, QStringLiteral("picture"), 1);
+        item.assetName = item.id + QStringLiteral(".png");
+        ItemMenu menu(*f.store, item, {}, {});
+        const QHash<QString, QKeySequence> expected{{"Copy", QKeySequence::Copy},
+                                                    {"Open in Image Viewer", QKeySequence(Qt::Key_Return)},
+                                                    {"Preview", QKeySequence(Qt::Key_Space)},
+                                                    {"Delete\u2026", QKeySequence(Qt::Key_Delete)}};
+        for (QAction *action : menu.actions()) {
+            QCOMPARE(action->shortcut(), expected.value(action->text()));
+            if (!action->shortcut().isEmpty())
+                QVERIFY(action->isShortcutVisibleInContextMenu());
+        }
+
+        // Return chooses the highlighted entry; Space and Delete are no menu
+        // keys: nothing happens, rather than a preview or a deletion.
+        QList<QString> triggered;
+        connect(&menu, &QMenu::triggered, this, [&](QAction *action) { triggered << action->text(); });
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Delete)}) {
+            triggered.clear();
+            menu.popup(QPoint(100, 100));
+            QTRY_VERIFY(menu.isVisible());
+            menu.setActiveAction(entry(menu, QStringLiteral("Add to Favorites")));
+            QTest::keyClick(&menu, Qt::Key(key));
+            const QList<QString> expected = key == Qt::Key_Return ? QList<QString>{"Add to Favorites"}
+                                                                  : QList<QString>{};
+            QCOMPARE(triggered, expected);
+            menu.hide();
+        }
     }
 
     void linkCopyIsOurOwnWrite()

@@ -109,6 +109,28 @@ private slots:
         other_.waitForFinished();
     }
 
+    // The panel never shows as a taskbar button or in a pager, also when
+    // shown again after a hide or pinned (which makes its window anew).
+    void panelStaysOffTheTaskbar()
+    {
+        StoreFixture store;
+        QuickSearchModel model(*store.db);
+        QuickPanelController controller(*store.store, model, X11FocusHandoff::create());
+        const QStringList wanted{QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"), QStringLiteral("_NET_WM_STATE_SKIP_PAGER")};
+        auto states = [&] {
+            return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(controller.panel()->winId()),
+                                                 QStringLiteral("_NET_WM_STATE")});
+        };
+        for (const bool pinned : {false, false, true}) {
+            controller.show(pinned);
+            QVERIFY(QTest::qWaitForWindowExposed(controller.panel()));
+            for (const QString &state : wanted)
+                QTRY_VERIFY2(states().contains(state), qPrintable(states()));
+            controller.hide();
+            QTRY_VERIFY(!controller.panel()->isVisible());
+        }
+    }
+
     void focusIsTakenAndGivenBack()
     {
         StoreFixture store;

@@ -125,6 +125,8 @@ public:
     void open(const Item &item);
     // Selects the item in the library window, listed or not.
     void reveal(const QString &id);
+    // Shows the item's file in the file manager; a failure is published.
+    void showInFolder(const Item &item);
     void toggleFavorite(const Item &item);
     // Deletes the item and its files; the item now at its place is selected.
     void deleteItem(const Item &item);
@@ -251,6 +253,8 @@ private:
                        const std::optional<QString> &title, const std::optional<QString> &handOff);
     void finishIngest(const IngestResult &result, const Capture &capture);
     static void removeFiles(const Item &item);
+    // Beeps and publishes that nothing took an item or its folder.
+    void openFailed();
     static void clearPreviewFiles();
 
     template <class T>

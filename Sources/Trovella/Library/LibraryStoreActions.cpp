@@ -190,13 +190,28 @@ void LibraryStore::open(const Item &item)
         return;
     QPointer<LibraryStore> self(this);
     workspace_->open(*url, [self](bool opened) {
-        if (opened || !self)
-            return;
-        // The beep alone goes unheard on many desktops.
-        self->workspace_->beep();
-        self->setErrorMessage(
-            QStringLiteral("Trovella could not open this item. Check that an app that opens it is installed."));
+        if (!opened && self)
+            self->openFailed();
     });
+}
+
+void LibraryStore::showInFolder(const Item &item)
+{
+    const auto path = item.assetPath();
+    if (!path)
+        return;
+    QPointer<LibraryStore> self(this);
+    workspace_->reveal(*path, [self](bool shown) {
+        if (!shown && self)
+            self->openFailed();
+    });
+}
+
+void LibraryStore::openFailed()
+{
+    // The beep alone goes unheard on many desktops.
+    workspace_->beep();
+    setErrorMessage(QStringLiteral("Trovella could not open this item. Check that an app that opens it is installed."));
 }
 
 void LibraryStore::reveal(const QString &id)

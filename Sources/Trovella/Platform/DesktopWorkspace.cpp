@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -43,22 +44,29 @@ void DesktopWorkspace::open(const QUrl &url, Opened done)
     opener->start();
 }
 
-void DesktopWorkspace::reveal(const QString &path)
+void DesktopWorkspace::reveal(const QString &path, Opened done)
 {
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()
-        && (bus.interface()->isServiceRegistered(service)
-            || bus.interface()->activatableServiceNames().value().contains(service))) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-            QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-        // Fire and forget: the file manager may take a while to start.
-        if (bus.send(call))
-            return;
+    if (!bus.isConnected() || !bus.interface()
+        || !(bus.interface()->isServiceRegistered(service)
+             || bus.interface()->activatableServiceNames().value().contains(service))) {
+        open(folder, done);
+        return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       service, QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    // Answered later: the file manager may take a while to start.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher, folder, done] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            open(folder, done);
+        else if (done)
+            done(true);
+    });
 }
 
 void DesktopWorkspace::beep()

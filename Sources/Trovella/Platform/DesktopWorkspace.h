@@ -7,6 +7,6 @@
 class DesktopWorkspace final : public Workspace {
 public:
     void open(const QUrl &url, Opened done = {}) override;
-    void reveal(const QString &path) override;
+    void reveal(const QString &path, Opened done = {}) override;
     void beep() override;
 };

@@ -5,10 +5,16 @@
 class QWindow;
 
 // Hands keyboard focus to a window the app shows over whatever the user is
-// working in (the quick-search panel), and back to the window that had it.
+// working in (the quick-search panel), and back to the window that had it;
+// keeps such a window off the taskbar.
 class FocusHandoff {
 public:
     virtual ~FocusHandoff() = default;
+
+    // Asks the window manager to leave `window` out of taskbars and pagers.
+    // Called before each show: the window manager drops the request when
+    // the window is hidden.
+    virtual void keepOffTaskbar(QWindow *window) = 0;
 
     // Notes the window that has focus now, unless it is `except`, so that
     // giveBack() can return to it.

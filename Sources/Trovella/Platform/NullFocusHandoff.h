@@ -8,6 +8,7 @@
 // For sessions without X11: Qt's own activation, nothing to give back.
 class NullFocusHandoff final : public FocusHandoff {
 public:
+    void keepOffTaskbar(QWindow *) override {}
     void rememberActive(const QWindow *) override {}
     void takeFocus(QWindow *window) override
     {

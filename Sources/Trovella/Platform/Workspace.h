@@ -16,8 +16,9 @@ public:
     // Opens a web link in the default browser or a file in its default app;
     // `done`, when given, hears later whether that worked.
     virtual void open(const QUrl &url, Opened done = {}) = 0;
-    // Shows the file selected in the file manager.
-    virtual void reveal(const QString &path) = 0;
+    // Shows the file selected in the file manager, else opens its folder;
+    // `done`, when given, hears later whether either worked.
+    virtual void reveal(const QString &path, Opened done = {}) = 0;
     // The system beep: an action found nothing to act on.
     virtual void beep() = 0;
 

@@ -8,8 +8,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,9 @@ X11FocusHandoff::X11FocusHandoff(xcb_connection_t *connection, uint32_t root)
 {
     netActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
     netWmUserTime_ = atom("_NET_WM_USER_TIME");
+    netWmState_ = atom("_NET_WM_STATE");
+    skipTaskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    skipPager_ = atom("_NET_WM_STATE_SKIP_PAGER");
     xinputOpcode_ = extensionOpcode(connection_, "XInputExtension");
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -168,6 +173,32 @@ void X11FocusHandoff::requestActive(uint32_t window, uint32_t source, uint32_t c
     xcb_send_event(connection_, 0, root_,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&event));
+    xcb_flush(connection_);
+}
+
+void X11FocusHandoff::keepOffTaskbar(QWindow *window)
+{
+    if (!window || netWmState_ == XCB_ATOM_NONE)
+        return;
+    const auto id = uint32_t(window->winId());
+    std::vector<uint32_t> states;
+    auto *reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, id, netWmState_, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto *atoms = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        states.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    bool added = false;
+    for (const uint32_t state : {skipTaskbar_, skipPager_})
+        if (state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) == states.end()) {
+            states.push_back(state);
+            added = true;
+        }
+    if (!added)
+        return;
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, netWmState_, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
     xcb_flush(connection_);
 }
 

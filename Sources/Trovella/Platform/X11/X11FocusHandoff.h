@@ -21,6 +21,9 @@ public:
     X11FocusHandoff(xcb_connection_t *connection, uint32_t root);
     ~X11FocusHandoff() override;
 
+    // Adds _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER to the window's state
+    // before it is mapped; Qt keeps them when it writes its own states.
+    void keepOffTaskbar(QWindow *window) override;
     void rememberActive(const QWindow *except) override;
     void takeFocus(QWindow *window) override;
     void giveBack() override;
@@ -50,6 +53,9 @@ private:
     uint32_t root_;
     uint32_t netActiveWindow_;
     uint32_t netWmUserTime_;
+    uint32_t netWmState_;
+    uint32_t skipTaskbar_;
+    uint32_t skipPager_;
     uint8_t xinputOpcode_ = 0;
     uint32_t time_ = 0; // XCB_CURRENT_TIME until the first input event
     uint32_t previous_ = 0;

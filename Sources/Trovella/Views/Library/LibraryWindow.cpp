@@ -6,12 +6,28 @@
 #include "LibraryView.h"
 #include "TrovellaTheme.h"
 
+#include "TrovellaDefaults.h"
+
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace {
 QPointer<LibraryWindow> openWindow;
+
+const QString geometryKey = QStringLiteral("libraryWindowGeometry");
+// Room for a window manager's title bar and borders, unknown before the
+// first show.
+constexpr int decoration = 40;
+
+QScreen *screenUnderPointer()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
 }
+} // namespace
 
 LibraryWindow::LibraryWindow(LibraryStore &library, CaptureSettings &settings, QWidget *parent)
     : QMainWindow(parent), library_(library), settings_(settings)
@@ -25,6 +41,55 @@ LibraryWindow::LibraryWindow(LibraryStore &library, CaptureSettings &settings, Q
     TrovellaTheme::apply(settings, this);
     buildMenus();
     setContentSize(defaultContentSize);
+    placeFirst();
+    // Quitting with the window open keeps its place too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LibraryWindow::saveGeometry);
+}
+
+QSize LibraryWindow::minimumContentSizeFor(const QRect &available, int bar)
+{
+    // At a scale factor of 2 a 1366×768 screen is 683×384: the usual least
+    // size would not fit on it.
+    const QSize room(available.width(), available.height() - bar - decoration);
+    return minimumContentSize.boundedTo(room.expandedTo(QSize(1, 1)));
+}
+
+QRect LibraryWindow::firstGeometry(const QRect &available, int bar)
+{
+    const QSize room(available.width(), available.height() - decoration);
+    const QSize content = defaultContentSize.boundedTo(room - QSize(0, bar))
+                              .expandedTo(minimumContentSizeFor(available, bar));
+    QRect frame(QPoint(0, 0), QSize(content.width(), content.height() + bar));
+    frame.moveCenter(available.center());
+    // The title bar goes above the content: keep it on the screen.
+    frame.moveTop(qMax(frame.top(), available.top() + decoration / 2));
+    return frame;
+}
+
+void LibraryWindow::placeFirst()
+{
+    const int bar = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+    QScreen *screen = screenUnderPointer();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (!available.isEmpty())
+        view_->setMinimumSize(minimumContentSizeFor(available, bar));
+    const std::optional<QByteArray> saved = TrovellaDefaults::data(TrovellaDefaults::store(), geometryKey);
+    // Qt moves a saved place that is off every screen back onto one.
+    if (saved && restoreGeometry(*saved))
+        return;
+    if (!available.isEmpty())
+        setGeometry(firstGeometry(available, bar));
+}
+
+void LibraryWindow::saveGeometry()
+{
+    TrovellaDefaults::write(TrovellaDefaults::store(), geometryKey, QMainWindow::saveGeometry());
+}
+
+void LibraryWindow::closeEvent(QCloseEvent *event)
+{
+    saveGeometry();
+    QMainWindow::closeEvent(event);
 }
 
 LibraryWindow *LibraryWindow::current()
@@ -85,6 +150,8 @@ void LibraryWindow::buildMenus()
                                               });
     settingsAction->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
+    // The window goes; the app stays in the tray, as with the close button.
+    file->addAction(QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), this, &QWidget::close);
     QAction *quit = file->addAction(QStringLiteral("Quit Trovella"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
                                     [] { AppCommands::quit(); });
     quit->setMenuRole(QAction::QuitRole);

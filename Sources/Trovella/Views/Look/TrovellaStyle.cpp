@@ -44,6 +44,10 @@ int TrovellaStyle::styleHint(StyleHint hint, const QStyleOption *option, const Q
     // A click on the track moves the page, as without arrow buttons nothing else would.
     if (hint == SH_ScrollBar_LeftClickAbsolutePosition)
         return false;
+    // The ring goes on the window (or the scroll area's viewport) above the
+    // control, so a box the control fills exactly does not clip it.
+    if (hint == SH_FocusFrame_AboveWidget)
+        return true;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -93,11 +93,20 @@ void TrovellaTheme::applyAppearance(AppTheme theme)
 void TrovellaTheme::applyMenus(AccentChoice accent)
 {
     const ColorScheme scheme = Appearance::shared().scheme();
+    const QColor tint = accentControlColors(accent).resolve(scheme);
     QPalette menus = Appearance::palette(scheme);
-    menus.setColor(QPalette::Highlight, accentControlColors(accent).resolve(scheme));
+    menus.setColor(QPalette::Highlight, tint);
     menus.setColor(QPalette::HighlightedText, Qt::white);
     if (QApplication::palette("QMenu") != menus)
         QApplication::setPalette(menus, "QMenu");
+    // Dialogs and the popups of combo boxes and line edits are windows under
+    // no root too: the app's own highlight is the accent as well.
+    QPalette app = QApplication::palette();
+    if (app.color(QPalette::Highlight) != tint || app.color(QPalette::HighlightedText) != QColor(Qt::white)) {
+        app.setColor(QPalette::Highlight, tint);
+        app.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(app);
+    }
 }
 
 void TrovellaTheme::update()

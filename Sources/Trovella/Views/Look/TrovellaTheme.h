@@ -49,8 +49,8 @@ public:
 
     // Sets the whole app's appearance for a theme choice: system follows the desktop.
     static void applyAppearance(AppTheme theme);
-    // Menus are windows of their own, under no root: their highlight is the
-    // accent's control tone app-wide.
+    // Menus, dialogs and popups are windows of their own, under no root:
+    // their highlight is the accent's control tone app-wide.
     static void applyMenus(AccentChoice accent);
 
 private:

@@ -86,6 +86,9 @@ void QuickPanelController::show(bool pinned)
         panel->move(qRound(frame.x()), qRound(frame.y()));
     }
 
+    // Its window exists from here on (new flags or compositing may have remade it).
+    panel->winId();
+    focus_->keepOffTaskbar(panel->windowHandle());
     if (pinned) {
         panel->show();
         panel->raise();
