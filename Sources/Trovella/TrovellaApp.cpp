@@ -69,6 +69,7 @@ void makeServices(AppServices &services)
     auto *db = new Database(TrovellaPaths::database(), false);
 
     Pasteboard &pasteboard = Pasteboard::general();
+    services.settings->setClipboardWatchable(pasteboard.watchable());
     services.library = new LibraryStore(*db, pasteboard);
     services.connectors = new ConnectorCenter(*db, services.library);
     ActiveApplicationSource *apps = ActiveApplicationSource::create().release();

@@ -42,7 +42,8 @@ TrovellaTray::TrovellaTray(AppServices &services, QObject *parent) : QObject(par
     menu_->addAction(QStringLiteral("Quit Trovella"), this, [] { AppCommands::quit(); });
 
     CaptureSettings *settings = services_.settings;
-    for (auto changed : {&CaptureSettings::pausedChanged, &CaptureSettings::captureImagesChanged,
+    for (auto changed : {&CaptureSettings::pausedChanged,
+                         &CaptureSettings::clipboardWatchableChanged, &CaptureSettings::captureImagesChanged,
                          &CaptureSettings::captureLinksChanged, &CaptureSettings::captureTextChanged,
                          &CaptureSettings::snipShortcutChanged, &CaptureSettings::quickShortcutChanged,
                          &CaptureSettings::accentChanged, &CaptureSettings::shortcutWarningChanged})

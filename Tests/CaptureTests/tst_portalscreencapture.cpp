@@ -12,9 +12,23 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
+
+// The portal's answer to whether it offers screenshots.
+bool offered()
+{
+    QObject context;
+    std::optional<bool> answer;
+    PortalScreenCapture::probe(&context, [&](bool yes) { answer = yes; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 6000))
+        return false;
+    return *answer;
+}
 
 class TestPortalScreenCapture : public QObject {
     Q_OBJECT
@@ -29,14 +43,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QDBusConnection::sessionBus().isConnected());
-        QVERIFY(!PortalScreenCapture::available());
+        QVERIFY(!offered());
         portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
         QVERIFY(portalBus.isConnected());
         portal = new FakeScreenshotPortal(portalBus);
         QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
                                          QDBusConnection::ExportAllSlots));
         QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-        QTRY_VERIFY(PortalScreenCapture::available());
+        QTRY_VERIFY(offered());
     }
     void cleanupTestCase()
     {
@@ -53,7 +67,10 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("saved") << 0u << "file:///tmp/Screenshot%20one.png" << "file:/tmp/Screenshot one.png";
         QTest::newRow("cancelled") << 1u << "" << "cancelled";
-        QTest::newRow("refused") << 2u << "" << "declined";
+        // For an interactive shot the portal asks no permission: 2 is a pick
+        // ended some other way (Esc in the wlr backend's picker), never a refusal.
+        QTest::newRow("ended otherwise") << 2u << "" << "cancelled";
+        QTest::newRow("unknown answer") << 3u << "" << "failed";
         QTest::newRow("no file") << 0u << "" << "cancelled";
     }
     void response()
@@ -112,12 +129,28 @@ private slots:
         QCOMPARE(got.size(), 2);
     }
 
+    // A portal without a screenshot backend has no Screenshot interface: it
+    // does not count, and a snip started on it fails with the reason.
+    void portalWithoutScreenshots()
+    {
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+        portalBus.unregisterObject(path);
+        const auto restore = qScopeGuard(
+            [&] { QVERIFY(portalBus.registerObject(path, portal, QDBusConnection::ExportAllSlots)); });
+        QTRY_VERIFY(!offered());
+        PortalScreenCapture capture;
+        QSignalSpy startFailed(&capture, &ScreenCapture::startFailed);
+        capture.start();
+        QTRY_COMPARE(startFailed.size(), 1);
+        QCOMPARE(startFailed.first().first().toString(), PortalScreenCapture::noServiceText());
+    }
+
     // A portal that D-Bus starts on the first call counts as present.
     void activatablePortalIsAvailable()
     {
         const QString name = QStringLiteral("org.freedesktop.portal.Desktop");
         QVERIFY(portalBus.unregisterService(name));
-        QTRY_VERIFY(!PortalScreenCapture::available());
+        QTRY_VERIFY(!offered());
         const PrivateSessionBus &bus = PrivateSessionBus::start();
         const QString file = bus.servicesFolder() + QStringLiteral("/org.freedesktop.portal.Desktop.service");
         {
@@ -126,11 +159,11 @@ private slots:
             entry.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
         }
         QVERIFY(bus.reloadServices());
-        const bool activatable = QTest::qWaitFor([] { return PortalScreenCapture::available(); }, 5000);
+        const bool activatable = QTest::qWaitFor([] { return offered(); }, 5000);
         QFile::remove(file);
         QVERIFY(bus.reloadServices());
         QVERIFY(activatable);
-        QTRY_VERIFY(!PortalScreenCapture::available());
+        QTRY_VERIFY(!offered());
         QVERIFY(portalBus.registerService(name));
     }
 };

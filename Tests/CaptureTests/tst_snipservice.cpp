@@ -374,38 +374,34 @@ private slots:
         QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), picture);
     }
 
+    // A capture that fails, or one that cannot even begin (no road to the
+    // screen), is shown with the snip failure alert.
     void failuresAreShown_data()
     {
+        QTest::addColumn<bool>("started");
         QTest::addColumn<bool>("declined");
         QTest::addColumn<QString>("message");
-        QTest::newRow("declined") << true << SnipService::declinedMessage();
-        QTest::newRow("other") << false << QStringLiteral("Trovella could not take a snip. The portal went away.");
+        QTest::newRow("declined") << true << true << SnipService::declinedMessage();
+        QTest::newRow("other") << true << false << QStringLiteral("Trovella could not take a snip. The portal went away.");
+        QTest::newRow("cannot start") << false << false
+                                      << QStringLiteral("Trovella could not take a snip. The portal went away.");
     }
     void failuresAreShown()
     {
+        QFETCH(bool, started);
         QFETCH(bool, declined);
         QFETCH(QString, message);
         Rig rig;
         int opened = 0;
         AppServices::shared().openLibraryWindow = [&] { ++opened; };
         rig.snipper->snip();
-        rig.capture->fail(QStringLiteral("The portal went away."), declined);
+        if (started)
+            rig.capture->fail(QStringLiteral("The portal went away."), declined);
+        else
+            rig.capture->failToStart(QStringLiteral("The portal went away."));
         QCOMPARE(rig.lib.store->errorMessage(), message);
         QCOMPARE(opened, 1);
         QVERIFY(!rig.snipper->running());
-        AppServices::shared().openLibraryWindow = nullptr;
-    }
-
-    void startFailureIsOnlyLogged()
-    {
-        Rig rig;
-        int opened = 0;
-        AppServices::shared().openLibraryWindow = [&] { ++opened; };
-        rig.snipper->snip();
-        rig.capture->failToStart(QStringLiteral("no portal"));
-        QVERIFY(!rig.snipper->running());
-        QCOMPARE(rig.lib.store->errorMessage(), QString());
-        QCOMPARE(opened, 0);
         AppServices::shared().openLibraryWindow = nullptr;
     }
 };

@@ -554,27 +554,37 @@ private slots:
     {
         QTest::addColumn<bool>("waylandDesktop");
         QTest::addColumn<bool>("portal");
+        QTest::addColumn<bool>("screenshots");
         QTest::addColumn<bool>("portalRoad");
-        QTest::newRow("X11 desktop with a portal") << false << true << false;
-        QTest::newRow("Wayland desktop with a portal") << true << true << true;
-        QTest::newRow("Wayland desktop without a portal") << true << false << false;
+        QTest::newRow("X11 desktop with a portal") << false << true << true << false;
+        QTest::newRow("Wayland desktop with a portal") << true << true << true << true;
+        QTest::newRow("Wayland desktop, portal without screenshots") << true << true << false << false;
+        QTest::newRow("Wayland desktop without a portal") << true << false << false << false;
     }
     void captureRoad()
     {
         QFETCH(bool, waylandDesktop);
         QFETCH(bool, portal);
+        QFETCH(bool, screenshots);
         QFETCH(bool, portalRoad);
         const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(portalName));
         QDBusConnection standIn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-name"));
+        FakeScreenshotPortal screenshot(standIn);
+        if (screenshots)
+            QVERIFY(standIn.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &screenshot,
+                                           QDBusConnection::ExportAllSlots));
         if (portal)
             QVERIFY(standIn.registerService(portalName));
         if (waylandDesktop)
             qputenv("WAYLAND_DISPLAY", "wayland-0");
-        const std::unique_ptr<ScreenCapture> capture = ScreenCapture::create();
+        std::unique_ptr<ScreenCapture> capture;
+        ScreenCapture::choose(this, [&](std::unique_ptr<ScreenCapture> chosen) { capture = std::move(chosen); });
+        QTRY_VERIFY(capture);
         qunsetenv("WAYLAND_DISPLAY");
         if (portal)
             standIn.unregisterService(portalName);
+        standIn.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
         QDBusConnection::disconnectFromBus(QStringLiteral("portal-name"));
         QCOMPARE(qobject_cast<PortalScreenCapture *>(capture.get()) != nullptr, portalRoad);
         QCOMPARE(qobject_cast<X11ScreenCapture *>(capture.get()) != nullptr, !portalRoad);

@@ -3,6 +3,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <future>
@@ -236,17 +237,24 @@ void CaptureSettingsTest::statusLine_data()
     QTest::addColumn<bool>("links");
     QTest::addColumn<bool>("text");
     QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("watchable");
     QTest::addColumn<QString>("line");
-    QTest::newRow("nothing") << false << false << false << false << "Saving snips only";
-    QTest::newRow("links") << false << true << false << false << "Saving snips and copied links";
+    QTest::newRow("nothing") << false << false << false << false << true << "Saving snips only";
+    QTest::newRow("links") << false << true << false << false << true << "Saving snips and copied links";
     QTest::newRow("images and text")
-        << true << false << true << false << "Saving snips and copied images and text";
+        << true << false << true << false << true << "Saving snips and copied images and text";
     QTest::newRow("all three")
-        << true << true << true << false << "Saving snips and copied images, links, and text";
+        << true << true << true << false << true << "Saving snips and copied images, links, and text";
     QTest::newRow("paused wins")
-        << true << true << true << true << "Clipboard capture paused. Snips still save.";
+        << true << true << true << true << true << "Clipboard capture paused. Snips still save.";
     QTest::newRow("paused with nothing on")
-        << false << false << false << true << "Clipboard capture paused. Snips still save.";
+        << false << false << false << true << true << "Clipboard capture paused. Snips still save.";
+    // A session that gives no way to see other apps' copies.
+    QTest::newRow("switches on, clipboard not watchable")
+        << true << true << false << false << false
+        << "Saving snips only. Copied items are not saved in this session.";
+    QTest::newRow("nothing on, clipboard not watchable")
+        << false << false << false << false << false << "Saving snips only";
 }
 
 void CaptureSettingsTest::statusLine()
@@ -255,15 +263,22 @@ void CaptureSettingsTest::statusLine()
     QFETCH(bool, links);
     QFETCH(bool, text);
     QFETCH(bool, paused);
+    QFETCH(bool, watchable);
     QFETCH(QString, line);
     auto store = freshStore();
     CaptureSettings settings(*store);
+    QSignalSpy watchChanges(&settings, &CaptureSettings::clipboardWatchableChanged);
     settings.setCaptureImages(images);
     settings.setCaptureLinks(links);
     settings.setCaptureText(text);
     settings.setPaused(paused);
+    settings.setClipboardWatchable(watchable);
+    settings.setClipboardWatchable(watchable);
+    QCOMPARE(watchChanges.size(), watchable ? 0 : 1);
     QCOMPARE(settings.statusLine(), line);
     QCOMPARE(settings.anyClipboardCapture(), images || links || text);
+    // The switches keep their stored values.
+    QCOMPARE(CaptureSettings(*store).captureImages(), images);
 }
 
 void CaptureSettingsTest::suiteChoice_data()

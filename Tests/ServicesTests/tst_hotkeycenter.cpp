@@ -1,10 +1,13 @@
 #include "CaptureSettings.h"
 #include "FakeHotKeyBackend.h"
+#include "HotKeyBackend.h"
 #include "HotKeyCenter.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(HotKeyBackend::Reach)
 
 namespace {
 
@@ -137,26 +140,54 @@ void HotKeyCenterTest::suspendAndResume()
 
 void HotKeyCenterTest::warningNames_data()
 {
+    using Reach = HotKeyBackend::Reach;
+    QTest::addColumn<Reach>("reach");
     QTest::addColumn<QList<quint32>>("refusedIds");
+    QTest::addColumn<QList<quint32>>("heldIds");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("none") << QList<quint32>{} << QString();
-    QTest::newRow("snip") << QList<quint32>{1}
+    QTest::newRow("none") << Reach::everywhere << QList<quint32>{} << QList<quint32>{1, 2} << QString();
+    QTest::newRow("snip") << Reach::everywhere << QList<quint32>{1} << QList<quint32>{}
                           << "The desktop would not register Ctrl+Alt+S for snip. Another app "
                              "may be using it; pick a different shortcut.";
-    QTest::newRow("both, snip first whatever the order") << QList<quint32>{2, 1} << bothRefused();
-    QTest::newRow("an unnamed id") << QList<quint32>{7}
+    QTest::newRow("both, snip first whatever the order")
+        << Reach::everywhere << QList<quint32>{2, 1} << QList<quint32>{} << bothRefused();
+    QTest::newRow("an unnamed id") << Reach::everywhere << QList<quint32>{7} << QList<quint32>{}
                                    << "The desktop would not register Ctrl+Shift+F for Trovella. "
                                       "Another app may be using it; pick a different shortcut.";
+    // Wayland: no app may claim global keys, so no other program is to blame.
+    QTest::newRow("no global keys on this desktop")
+        << Reach::nowhere << QList<quint32>{2, 1} << QList<quint32>{}
+        << "This desktop does not let apps set global shortcuts, so Ctrl+Alt+S for snip and Ctrl+Alt+K for "
+           "quick search do not work. Take snips and open quick search from the tray menu or the library window.";
+    QTest::newRow("no global keys, one defined")
+        << Reach::nowhere << QList<quint32>{1} << QList<quint32>{}
+        << "This desktop does not let apps set global shortcuts, so Ctrl+Alt+S for snip does not work. Take "
+           "snips and open quick search from the tray menu or the library window.";
+    // Xwayland: the grab holds but fires only while an X11 window has the focus.
+    QTest::newRow("X11 windows only")
+        << Reach::x11WindowsOnly << QList<quint32>{} << QList<quint32>{1, 2}
+        << "On this desktop Ctrl+Alt+S for snip and Ctrl+Alt+K for quick search work only while a window of an "
+           "X11 app is in front.";
+    QTest::newRow("X11 windows only, one held by another X11 client")
+        << Reach::x11WindowsOnly << QList<quint32>{2} << QList<quint32>{1}
+        << "The desktop would not register Ctrl+Alt+K for quick search. Another app may be using it; pick a "
+           "different shortcut. On this desktop Ctrl+Alt+S for snip works only while a window of an X11 app is "
+           "in front.";
 }
 
 void HotKeyCenterTest::warningNames()
 {
+    QFETCH(HotKeyBackend::Reach, reach);
     QFETCH(QList<quint32>, refusedIds);
+    QFETCH(QList<quint32>, heldIds);
     QFETCH(QString, warning);
     const Shortcut extra{3, Shortcut::control | Shortcut::shift, QStringLiteral("F")};
-    backend->takenByOthers = {snip, quick, extra};
+    const auto of = [&](quint32 id) { return id == 1 ? snip : id == 2 ? quick : extra; };
+    backend->reachAnswer = reach;
     for (quint32 id : refusedIds)
-        center->define(id, id == 1 ? snip : id == 2 ? quick : extra, [] {});
+        backend->takenByOthers << of(id);
+    for (quint32 id : refusedIds + heldIds)
+        center->define(id, of(id), [] {});
     QCOMPARE(center->registrationWarning(), warning);
 }
 

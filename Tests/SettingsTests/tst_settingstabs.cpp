@@ -37,6 +37,7 @@ private slots:
     void routing_data();
     void routing();
     void captureTabOpensTheLibraryFolder();
+    void captureTabSaysWhenCopiesCannotBeSeen();
     void shortcutTabKeyList();
     void themeButtons();
     void accentSwatches();
@@ -107,6 +108,19 @@ void SettingsTabsTest::captureTabOpensTheLibraryFolder()
     QCOMPARE(tab.showButton()->width(), tab.showButton()->sizeHint().width());
     QTest::mouseClick(tab.showButton(), Qt::LeftButton);
     QCOMPARE(workspace_.opened, QList<QUrl>{QUrl::fromLocalFile(TrovellaPaths::root())});
+}
+
+void SettingsTabsTest::captureTabSaysWhenCopiesCannotBeSeen()
+{
+    CaptureSettingsTab tab(*settings_, workspace_);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QVERIFY(!tab.unwatchedNote()->isVisible());
+    settings_->setClipboardWatchable(false);
+    QVERIFY(tab.unwatchedNote()->isVisible());
+    QVERIFY(tab.unwatchedNote()->text().contains(QStringLiteral("copied items are not saved")));
+    settings_->setClipboardWatchable(true);
+    QVERIFY(!tab.unwatchedNote()->isVisible());
 }
 
 void SettingsTabsTest::shortcutTabKeyList()

@@ -18,12 +18,14 @@ public:
     {
         return tellsTaken && takenByOthers.contains(shortcut);
     }
+    Reach reach() const override { return reachAnswer; }
 
     // Delivers a press of the combination, as the desktop would.
     void press(const Shortcut &shortcut);
 
     QList<Shortcut> takenByOthers;
     bool tellsTaken = false;
+    Reach reachAnswer = Reach::everywhere;
     std::map<quint32, Shortcut> held;
     int installs = 0;
     int attempts = 0;

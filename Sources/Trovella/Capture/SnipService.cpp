@@ -62,8 +62,10 @@ void SnipService::useCapture(std::unique_ptr<ScreenCapture> capture)
         report(description, declined);
     });
     connect(capture_.get(), &ScreenCapture::startFailed, this, [this](const QString &description) {
+        // No road to the screen: the user is told why.
         trovellaLog(QStringLiteral("Trovella: could not start the screen capture: ") + description);
         close();
+        report(description, false);
     });
 }
 
@@ -110,10 +112,20 @@ void SnipService::snip()
     sourcePending_ = !pickerSource_ && apps_->resolving();
     startedInFront_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     clipboardBefore_ = pasteboard_.changeCount();
-    // The portal may have come or gone since the last snip.
-    if (chooseRoadEachSnip_)
-        useCapture(ScreenCapture::create());
     setRunning(true);
+    // The portal may have come or gone since the last snip.
+    if (chooseRoadEachSnip_) {
+        ScreenCapture::choose(this, [this](std::unique_ptr<ScreenCapture> capture) {
+            useCapture(std::move(capture));
+            begin();
+        });
+        return;
+    }
+    begin();
+}
+
+void SnipService::begin()
+{
     if (capture_->grabsScreen())
         clearOwnWindow();
     capture_->start();

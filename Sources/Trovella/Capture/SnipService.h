@@ -75,6 +75,8 @@ private:
     void prepare(std::function<Picture()> work, std::function<void(const Picture &)> done);
     void completePrepared();
     void useCapture(std::unique_ptr<ScreenCapture> capture);
+    // Starts the capture chosen for the running snip.
+    void begin();
     void setRunning(bool running);
     void storeCropped(const std::optional<QImage> &cropped);
     // The window the snip came from leaves the screen until the snip ends.

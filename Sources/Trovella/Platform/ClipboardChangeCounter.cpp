@@ -31,6 +31,12 @@ QtClipboardChangeCounter::QtClipboardChangeCounter(QClipboard *clipboard, QObjec
     });
 }
 
+bool QtClipboardChangeCounter::watchesOtherApps() const
+{
+    // A Wayland compositor sends the selection only to the focused client.
+    return !QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 std::unique_ptr<XFixesClipboardChangeCounter> XFixesClipboardChangeCounter::create(QObject *parent)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -25,6 +25,9 @@ public:
     // Marks one of our own writes before it goes out, where the counter
     // needs a mark to tell it.
     virtual void markOwnWrite(QMimeData &) {}
+    // Whether the count follows copies made in other applications, so
+    // copies can be captured in this session at all.
+    virtual bool watchesOtherApps() const { return false; }
 
     // Data-control selections on Wayland where the compositor offers them,
     // XFixes owner events on X11 when the server has the extension, else
@@ -46,11 +49,13 @@ private:
 };
 
 // Counts QClipboard::changed(Clipboard): in-process writes at once, other
-// clients' writes on the platforms where Qt tracks them.
+// clients' writes on the platforms where Qt tracks them (X11; on Wayland
+// only while one of our windows has the keyboard focus).
 class QtClipboardChangeCounter final : public ClipboardChangeCounter {
     Q_OBJECT
 public:
     explicit QtClipboardChangeCounter(QClipboard *clipboard, QObject *parent = nullptr);
+    bool watchesOtherApps() const override;
 };
 
 // Never changes: for sessions without a clipboard.

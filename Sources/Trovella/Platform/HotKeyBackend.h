@@ -22,6 +22,17 @@ public:
     // would fail. False where the desktop cannot tell.
     virtual bool takenElsewhere(const Shortcut &) { return false; }
 
+    // Where a claimed combination fires.
+    enum class Reach {
+        everywhere,
+        // An X11 client of a Wayland desktop: only while an X11 window has
+        // the keyboard focus.
+        x11WindowsOnly,
+        // The desktop lets no application claim global keys.
+        nowhere,
+    };
+    virtual Reach reach() const { return Reach::everywhere; }
+
     // Called on the main thread with the id of a pressed combination.
     std::function<void(quint32)> onPressed;
 

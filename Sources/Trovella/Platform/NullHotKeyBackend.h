@@ -9,4 +9,5 @@ public:
     void installHandler() override {}
     bool registerKey(quint32, const Shortcut &) override { return false; }
     void unregisterKey(quint32) override {}
+    Reach reach() const override { return Reach::nowhere; }
 };

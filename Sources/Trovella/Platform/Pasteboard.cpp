@@ -54,6 +54,11 @@ quint32 SystemPasteboard::owner() const
     return counter_ ? counter_->owner() : 0;
 }
 
+bool SystemPasteboard::watchable() const
+{
+    return counter_ && counter_->watchesOtherApps();
+}
+
 QStringList SystemPasteboard::formats() const
 {
     const QMimeData *m = clipboard_ ? clipboard_->mimeData(QClipboard::Clipboard) : nullptr;

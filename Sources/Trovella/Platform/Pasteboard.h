@@ -35,6 +35,9 @@ public:
     virtual std::optional<QByteArray> data(const QString &format) const = 0;
     // The plain text, decoded from whichever charset it is offered in.
     virtual std::optional<QString> text() const = 0;
+    // Whether copies made in other applications can be seen in this
+    // session; where not, copied items are not captured.
+    virtual bool watchable() const { return true; }
     // True while the content on it was written by this process.
     virtual bool ownsContent() const = 0;
     // Replaces the content; takes ownership of data.
@@ -81,6 +84,7 @@ public:
 
     qint64 changeCount() const override;
     quint32 owner() const override;
+    bool watchable() const override;
     QStringList formats() const override;
     std::optional<QByteArray> data(const QString &format) const override;
     std::optional<QString> text() const override;

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 
 class QDBusServiceWatcher;
 class QTimer;
@@ -23,10 +24,14 @@ public:
     void start() override;
     void setTimeout(std::chrono::milliseconds timeout);
 
-    // True when the session bus has the desktop portal, running or ready
-    // to be started by D-Bus.
-    static bool available();
+    // Asks, without blocking, whether the desktop portal offers the
+    // Screenshot interface; a portal D-Bus would start on the first call
+    // counts (the call then tells when it has none). done runs later on
+    // context's thread, unless context is gone by then.
+    static void probe(QObject *context, std::function<void(bool)> done);
 
+    // Why a snip cannot be taken when no portal offers screenshots.
+    static QString noServiceText();
     static QString lostText();
     static QString silentText();
 

@@ -1,8 +1,11 @@
 #include "ScreenCapture.h"
 #include "PortalScreenCapture.h"
 
+#include "Log.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -13,26 +16,48 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QXmlStreamReader>
 
 namespace {
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+// Errors that say no screenshot service answers at this name and path.
+bool missingService(const QDBusError &error)
+{
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownObject:
+        return true;
+    default:
+        return error.name().startsWith(u"org.freedesktop.DBus.Error.Spawn");
+    }
+}
 } // namespace
 
-std::unique_ptr<ScreenCapture> ScreenCapture::create(QObject *parent)
+void ScreenCapture::choose(QObject *context, Chosen done)
 {
     const QString platform = QGuiApplication::platformName();
     // Under Xwayland the X screen holds only the X windows; the rest of the
     // desktop reads back black, so the portal takes the snip there too.
     const bool wayland = platform.startsWith(u"wayland")
                          || (platform == u"xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    if (wayland && PortalScreenCapture::available())
-        return std::make_unique<PortalScreenCapture>(parent);
-    if (platform == u"xcb")
-        return std::make_unique<X11ScreenCapture>(parent);
-    return std::make_unique<NullScreenCapture>(parent);
+    const auto fallback = [platform]() -> std::unique_ptr<ScreenCapture> {
+        if (platform == u"xcb")
+            return std::make_unique<X11ScreenCapture>();
+        return std::make_unique<NullScreenCapture>();
+    };
+    if (!wayland) {
+        QTimer::singleShot(0, context, [done, fallback] { done(fallback()); });
+        return;
+    }
+    PortalScreenCapture::probe(context, [done, fallback](bool offered) {
+        done(offered ? std::make_unique<PortalScreenCapture>() : fallback());
+    });
 }
 
 void X11ScreenCapture::start()
@@ -62,7 +87,9 @@ void X11ScreenCapture::start()
 void NullScreenCapture::start()
 {
     QTimer::singleShot(0, this, [this] {
-        emit startFailed(QStringLiteral("no screen capture is available in this session"));
+        emit startFailed(QGuiApplication::platformName().startsWith(u"wayland")
+                             ? PortalScreenCapture::noServiceText()
+                             : QStringLiteral("This session offers no way to read the screen."));
     });
 }
 
@@ -98,13 +125,45 @@ QString PortalScreenCapture::silentText()
     return QStringLiteral("The desktop’s screenshot service did not answer.");
 }
 
-bool PortalScreenCapture::available()
+QString PortalScreenCapture::noServiceText()
 {
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    if (!bus)
-        return false;
-    return bus->isServiceRegistered(portalService).value()
-           || bus->activatableServiceNames().value().contains(portalService);
+    return QStringLiteral("This desktop offers no screenshot service. Install the desktop portal for your desktop "
+                          "(xdg-desktop-portal with the backend made for it), then try again.");
+}
+
+void PortalScreenCapture::probe(QObject *context, std::function<void(bool)> done)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface *daemon = bus.interface();
+    const auto answer = [context, done](bool offered) {
+        QTimer::singleShot(0, context, [done, offered] { done(offered); });
+    };
+    if (!daemon) {
+        answer(false);
+        return;
+    }
+    if (!daemon->isServiceRegistered(portalService).value()) {
+        // Asking a portal D-Bus would start would wait for its start.
+        answer(daemon->activatableServiceNames().value().contains(portalService));
+        return;
+    }
+    // A portal without a screenshot backend has no Screenshot interface.
+    const QDBusMessage introspect = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(introspect, 5000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [done](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        QDBusPendingReply<QString> reply = *w;
+        bool offered = false;
+        if (!reply.isError()) {
+            QXmlStreamReader xml(reply.value());
+            while (!offered && !xml.atEnd()) {
+                offered = xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"interface"
+                          && xml.attributes().value(QLatin1String("name")) == screenshotInterface;
+            }
+        }
+        done(offered);
+    });
 }
 
 void PortalScreenCapture::start()
@@ -133,7 +192,7 @@ void PortalScreenCapture::start()
         QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (reply.isError() && waiting_) {
             end();
-            emit startFailed(reply.error().message());
+            emit startFailed(missingService(reply.error()) ? noServiceText() : reply.error().message());
         }
     });
 }
@@ -159,13 +218,21 @@ void PortalScreenCapture::response(uint code, const QVariantMap &results)
     if (!waiting_)
         return;
     end();
-    // 0 success, 1 cancelled by the user, 2 refused or failed otherwise.
-    if (code == 1) {
+    // 0: success. 1: the user cancelled. 2: the interaction ended some
+    // other way, which for an interactive shot is mostly a pick the user
+    // ended, and otherwise a backend that failed; the portal tells them
+    // apart no further, and asks no permission for an interactive shot, so
+    // nothing here is a refusal.
+    if (code == 2)
+        trovellaLog(QStringLiteral("Trovella: the desktop's screenshot service ended the snip without a picture"));
+    if (code == 1 || code == 2) {
         emit cancelled();
         return;
     }
     if (code != 0) {
-        emit failed(QStringLiteral("The desktop refused the screenshot."), true);
+        emit failed(QStringLiteral("The desktop’s screenshot service gave an answer Trovella does not know (%1).")
+                        .arg(code),
+                    false);
         return;
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());

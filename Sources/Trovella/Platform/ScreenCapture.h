@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One screen's picture at its full pixel resolution.
@@ -29,9 +30,12 @@ public:
     // must leave it first.
     virtual bool grabsScreen() const { return false; }
 
-    // The portal on Wayland (also for an X11 client of a Wayland desktop),
-    // else the X11 grab, else the null capture.
-    static std::unique_ptr<ScreenCapture> create(QObject *parent = nullptr);
+    // The portal on Wayland when it offers screenshots (also for an X11
+    // client of a Wayland desktop), else the X11 grab, else the null
+    // capture. Asks the portal without blocking: done runs later, on
+    // context's thread, unless context is gone by then.
+    using Chosen = std::function<void(std::unique_ptr<ScreenCapture>)>;
+    static void choose(QObject *context, Chosen done);
 
 signals:
     // Every screen, for the region to be chosen over the screens themselves.

@@ -242,6 +242,14 @@ void CaptureSettings::setShortcutWarning(const QString &warning)
     emit shortcutWarningChanged();
 }
 
+void CaptureSettings::setClipboardWatchable(bool watchable)
+{
+    if (clipboardWatchable_ == watchable)
+        return;
+    clipboardWatchable_ = watchable;
+    emit clipboardWatchableChanged();
+}
+
 void CaptureSettings::updateShortcutWarning(const HotKeyCenter &center)
 {
     if (center.suspended())
@@ -275,6 +283,8 @@ QString CaptureSettings::statusLine() const
         kinds << QStringLiteral("text");
     if (kinds.isEmpty())
         return QStringLiteral("Saving snips only");
+    if (!clipboardWatchable_)
+        return QStringLiteral("Saving snips only. Copied items are not saved in this session.");
     // The C locale joins lists without "and"; read English there.
     QLocale locale;
     if (locale.language() == QLocale::C)

@@ -67,6 +67,8 @@ class CaptureSettings : public QObject {
     Q_PROPERTY(Shortcut snipShortcut READ snipShortcut WRITE setSnipShortcut NOTIFY snipShortcutChanged)
     Q_PROPERTY(Shortcut quickShortcut READ quickShortcut WRITE setQuickShortcut NOTIFY quickShortcutChanged)
     Q_PROPERTY(QString shortcutWarning READ shortcutWarning WRITE setShortcutWarning NOTIFY shortcutWarningChanged)
+    Q_PROPERTY(bool clipboardWatchable READ clipboardWatchable WRITE setClipboardWatchable NOTIFY
+                   clipboardWatchableChanged)
 
 public:
     // Reads every setting from the store; the store must outlive the model.
@@ -94,6 +96,10 @@ public:
     // (hot key 2) shortcut; they change with the warning. Not stored.
     bool snipShortcutRefused() const { return snipRefused_; }
     bool quickShortcutRefused() const { return quickRefused_; }
+    // Whether this session lets the app see copies made in other apps (the
+    // platform's answer, set at start-up). Not stored: the switches keep
+    // their values where copies cannot be seen.
+    bool clipboardWatchable() const { return clipboardWatchable_; }
 
     void setTheme(AppTheme theme);
     void setAccent(AccentChoice accent);
@@ -110,6 +116,8 @@ public:
     void setQuickShortcut(const Shortcut &shortcut);
     // Notifies only when the text changes.
     void setShortcutWarning(const QString &warning);
+    // Notifies only on a change.
+    void setClipboardWatchable(bool watchable);
 
     // Takes the hot-key center's refusals as the warning, except while the
     // center is suspended (the previous warning stays).
@@ -141,6 +149,7 @@ signals:
     void snipShortcutChanged();
     void quickShortcutChanged();
     void shortcutWarningChanged();
+    void clipboardWatchableChanged();
 
 private:
     template <class T>
@@ -164,4 +173,5 @@ private:
     QString shortcutWarning_;
     bool snipRefused_ = false;
     bool quickRefused_ = false;
+    bool clipboardWatchable_ = true;
 };

@@ -101,18 +101,43 @@ void HotKeyCenter::pressed(quint32 id)
 
 QString HotKeyCenter::registrationWarning() const
 {
-    QStringList refused;
-    for (quint32 id : failed_) { // ascending
-        const auto refusedShortcut = shortcut(id);
-        if (!refusedShortcut)
-            continue;
+    const auto named = [this](quint32 id) -> QString {
+        const auto defined = shortcut(id);
+        if (!defined)
+            return {};
         const QString name = id == 1   ? QStringLiteral("snip")
                              : id == 2 ? QStringLiteral("quick search")
                                        : QStringLiteral("Trovella");
-        refused << refusedShortcut->display() + QStringLiteral(" for ") + name;
+        return defined->display() + QStringLiteral(" for ") + name;
+    };
+    QStringList refused;
+    for (quint32 id : failed_) { // ascending
+        if (const QString text = named(id); !text.isEmpty())
+            refused << text;
     }
-    if (refused.isEmpty())
-        return {};
-    return QStringLiteral("The desktop would not register ") + refused.join(QStringLiteral(" or "))
-           + QStringLiteral(". Another app may be using it; pick a different shortcut.");
+    const HotKeyBackend::Reach reach = backend_->reach();
+    if (reach == HotKeyBackend::Reach::nowhere) {
+        if (refused.isEmpty())
+            return {};
+        return QStringLiteral("This desktop does not let apps set global shortcuts, so ")
+               + refused.join(QStringLiteral(" and ")) + (refused.size() == 1 ? QStringLiteral(" does") : QStringLiteral(" do"))
+               + QStringLiteral(" not work. Take snips and open quick search from the tray menu or "
+                                "the library window.");
+    }
+    QStringList parts;
+    if (!refused.isEmpty())
+        parts << QStringLiteral("The desktop would not register ") + refused.join(QStringLiteral(" or "))
+                     + QStringLiteral(". Another app may be using it; pick a different shortcut.");
+    if (reach == HotKeyBackend::Reach::x11WindowsOnly) {
+        QStringList held;
+        for (const auto &[id, definition] : definitions_) {
+            if (!failed_.count(id))
+                held << named(id);
+        }
+        if (!held.isEmpty())
+            parts << QStringLiteral("On this desktop ") + held.join(QStringLiteral(" and "))
+                         + (held.size() == 1 ? QStringLiteral(" works") : QStringLiteral(" work"))
+                         + QStringLiteral(" only while a window of an X11 app is in front.");
+    }
+    return parts.join(u' ');
 }

@@ -23,6 +23,7 @@ public:
     // claim a copy the compositor refused (no key or button press of ours
     // came before it), and every later copy with it.
     std::optional<bool> ownsContent() const override;
+    bool watchesOtherApps() const override { return true; }
     void markOwnWrite(QMimeData &data) override;
 
 private:

@@ -44,6 +44,12 @@ std::unique_ptr<X11HotKeyBackend> X11HotKeyBackend::create()
     return std::make_unique<X11HotKeyBackend>(connection, screen->root);
 }
 
+HotKeyBackend::Reach X11HotKeyBackend::reach() const
+{
+    // Xwayland passes keys to X11 clients only while one of them has the focus.
+    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Reach::everywhere : Reach::x11WindowsOnly;
+}
+
 X11HotKeyBackend::X11HotKeyBackend(xcb_connection_t *connection, quint32 root)
     : connection_(connection), root_(root)
 {

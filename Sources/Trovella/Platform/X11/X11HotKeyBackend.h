@@ -16,6 +16,7 @@ class X11HotKeyBackend final : public HotKeyBackend, public QAbstractNativeEvent
 public:
     // Nothing when the application does not run on X11.
     static std::unique_ptr<X11HotKeyBackend> create();
+    Reach reach() const override;
 
     X11HotKeyBackend(xcb_connection_t *connection, quint32 root);
     ~X11HotKeyBackend() override;

@@ -19,6 +19,7 @@ public:
     ~XFixesClipboardChangeCounter() override;
 
     quint32 owner() const override;
+    bool watchesOtherApps() const override { return true; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

@@ -203,7 +203,8 @@ SidebarView::SidebarView(LibraryStore &library, CaptureSettings &settings, Bindi
     });
     connect(&library_, &LibraryStore::countsChanged, this, &SidebarView::refreshRows);
     connect(&settings_, &CaptureSettings::showSidebarCountsChanged, this, &SidebarView::refreshRows);
-    for (auto changed : {&CaptureSettings::pausedChanged, &CaptureSettings::captureImagesChanged,
+    for (auto changed : {&CaptureSettings::pausedChanged,
+                         &CaptureSettings::clipboardWatchableChanged, &CaptureSettings::captureImagesChanged,
                          &CaptureSettings::captureLinksChanged, &CaptureSettings::captureTextChanged,
                          &CaptureSettings::quickShortcutChanged})
         connect(&settings_, changed, this, &SidebarView::refreshStatus);

@@ -1,5 +1,6 @@
 #include "CaptureSettingsTab.h"
 
+#include "CaptureSettings.h"
 #include "CaptureSourceList.h"
 #include "ExclusionsEditor.h"
 #include "LibraryButtonStyle.h"
@@ -26,6 +27,14 @@ CaptureSettingsTab::CaptureSettingsTab(CaptureSettings &settings, Workspace &wor
                                          QStringLiteral("Choose what Trovella saves automatically from your clipboard."),
                                          this));
     stack->addWidget(new CaptureSourceList(settings, true, this));
+    unwatched_ = new ToneLabel(QStringLiteral("This session gives Trovella no way to watch the clipboard, so copied "
+                                              "items are not saved. Snips and Save Clipboard to Library still work."),
+                               Tone::secondary, TrovellaFont::system(TrovellaFont::callout), this);
+    unwatched_->setWordWrap(true);
+    stack->addWidget(unwatched_);
+    const auto follow = [this, &settings] { unwatched_->setVisible(!settings.clipboardWatchable()); };
+    connect(&settings, &CaptureSettings::clipboardWatchableChanged, this, follow);
+    follow();
 
     auto *excluded = new QVBoxLayout;
     excluded->setSpacing(8);

@@ -416,7 +416,8 @@ QWidget *WelcomeView::practice()
     summary->addWidget(sentence);
     auto follow = [this, sentence] { sentence->setText(summarySentence(settings_.statusLine())); };
     for (auto changed : {&CaptureSettings::captureImagesChanged, &CaptureSettings::captureLinksChanged,
-                         &CaptureSettings::captureTextChanged, &CaptureSettings::pausedChanged})
+                         &CaptureSettings::captureTextChanged, &CaptureSettings::pausedChanged,
+                         &CaptureSettings::clipboardWatchableChanged})
         connect(&settings_, changed, sentence, follow);
     stack->addLayout(summary);
     stack->addStretch(1);
