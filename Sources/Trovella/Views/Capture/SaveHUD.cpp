@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTextLayout>
@@ -150,7 +151,7 @@ void SaveHUD::show(const Item &item)
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
         panel_->setAttribute(Qt::WA_TranslucentBackground);
         panel_->setFixedSize(HUDView::cardWidth, HUDView::cardHeight);
-        fade_ = new QPropertyAnimation(panel_, "windowOpacity", this);
+        fade_ = new QPropertyAnimation(this);
     }
     // A show during the fade-out cancels it, so its end cannot hide the new card.
     fade_->stop();
@@ -169,8 +170,22 @@ void SaveHUD::show(const Item &item)
     view->move(0, 0);
     view->show();
 
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
+    // A Wayland client sets neither a window's place nor its opacity: the
+    // compositor places the card, and the card fades its own painting.
+    const bool wayland = QGuiApplication::platformName().startsWith(u"wayland");
+    if (wayland) {
+        auto *effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+        fade_->setTargetObject(effect);
+        fade_->setPropertyName("opacity");
+    } else {
+        fade_->setTargetObject(panel_);
+        fade_->setPropertyName("windowOpacity");
+    }
+    fade_->targetObject()->setProperty(fade_->propertyName(), 0.0);
+
+    QScreen *screen = wayland ? nullptr : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen && !wayland)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         const QRect visible = screen->availableGeometry();
@@ -178,7 +193,6 @@ void SaveHUD::show(const Item &item)
                      visible.y() + visible.height() - HUDView::cardHeight - screenMargin);
     }
 
-    panel_->setWindowOpacity(0);
     panel_->show();
     panel_->raise();
     fade_->setDuration(fadeInMilliseconds);
@@ -197,7 +211,7 @@ void SaveHUD::hide()
     fade_->stop();
     fade_->disconnect(this);
     fade_->setDuration(fadeOutMilliseconds);
-    fade_->setStartValue(panel_->windowOpacity());
+    fade_->setStartValue(fade_->targetObject()->property(fade_->propertyName()));
     fade_->setEndValue(0.0);
     connect(fade_, &QPropertyAnimation::finished, this, [this] {
         if (panel_)
