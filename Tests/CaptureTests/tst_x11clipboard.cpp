@@ -62,7 +62,12 @@ struct Owner {
 };
 
 // Well over the UI thread's usual stalls, far under one request's time-out.
+// AddressSanitizer makes every event two to three times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 maxStallMs = 150;
+#else
 constexpr qint64 maxStallMs = 50;
+#endif
 
 } // namespace
 
