@@ -2,6 +2,8 @@
 #include "MiddleTruncatedLabel.h"
 #include "SegmentedControl.h"
 #include "SettingsCard.h"
+#include "SettingsHeading.h"
+#include "SettingsSymbol.h"
 #include "SettingsRow.h"
 #include "SettingsSwitch.h"
 #include "SettingsTabButton.h"
@@ -27,6 +29,7 @@ private slots:
     void switchFlipsFromTheKeyboard();
     void segmentsReportClicksAndFollowTheModel();
     void middleTruncatedLabel();
+    void headingsAndDecorationsForAssistiveTechnology();
 };
 
 namespace {
@@ -205,6 +208,28 @@ void SettingsBlocksTest::middleTruncatedLabel()
     root.resize(2000, 40);
     QCoreApplication::processEvents();
     QCOMPARE(label->shownText(), path);
+}
+
+// A heading is told as one by its role, not by a description; an icon
+// tile is passed over.
+void SettingsBlocksTest::headingsAndDecorationsForAssistiveTechnology()
+{
+    QWidget page;
+    auto *heading = new SettingsHeading(QStringLiteral("Agents"), QStringLiteral("Detail."), &page);
+    ToneLabel *section = SettingsHeading::headline(QStringLiteral("Any other MCP client"), &page);
+    auto *tile = new SettingsSymbol(TrovellaIcon::sparkle, &page);
+    page.show();
+    for (QWidget *widget : {static_cast<QWidget *>(heading->titleLabel()), static_cast<QWidget *>(section)}) {
+        QAccessibleInterface *told = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(told);
+        QCOMPARE(told->role(), QAccessible::Heading);
+        QVERIFY(told->text(QAccessible::Description).isEmpty());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(heading->titleLabel())->text(QAccessible::Name),
+             QStringLiteral("Agents"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(section)->text(QAccessible::Name),
+             QStringLiteral("Any other MCP client"));
+    QVERIFY(QAccessible::queryAccessibleInterface(tile)->state().invisible);
 }
 
 QTEST_MAIN(SettingsBlocksTest)

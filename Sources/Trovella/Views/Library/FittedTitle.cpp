@@ -1,5 +1,6 @@
 #include "FittedTitle.h"
 
+#include "AccessibleMarks.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
 
@@ -9,7 +10,7 @@
 FittedTitle::FittedTitle(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleDescription(QStringLiteral("header"));
+    AccessibleMarks::heading(this);
 }
 
 void FittedTitle::setText(const QString &text)

@@ -1,5 +1,6 @@
 #include "InspectorView.h"
 
+#include "AccessibleMarks.h"
 #include "ActionsBar.h"
 #include "AdaptivePalette.h"
 #include "AnimatedImage.h"
@@ -359,7 +360,7 @@ QWidget *InspectorView::section(const QString &title, QWidget *content)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *heading = new ToneLabel(title, Tone::primary, TrovellaFont::system(13, QFont::DemiBold), section);
-    heading->setAccessibleDescription(QStringLiteral("heading"));
+    AccessibleMarks::heading(heading);
     column->addWidget(heading);
     content->setParent(section);
     column->addWidget(content);

@@ -1,5 +1,6 @@
 #include "SidebarView.h"
 
+#include "AccessibleMarks.h"
 #include "AppCommands.h"
 #include "AppServices.h"
 #include "CaptureSettings.h"
@@ -28,7 +29,7 @@ QLabel *groupTitle(const QString &text, QWidget *parent)
 {
     auto *label = new ToneLabel(text, Tone::muted, TrovellaFont::system(12, QFont::DemiBold), parent);
     label->setContentsMargins(10, 0, 0, 6);
-    label->setAccessibleDescription(QStringLiteral("header"));
+    AccessibleMarks::heading(label);
     return label;
 }
 
@@ -153,7 +154,7 @@ SidebarView::SidebarView(LibraryStore &library, CaptureSettings &settings, Bindi
     QFont nameFont = TrovellaFont::system(22, QFont::Bold);
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
     name->setFont(nameFont);
-    name->setAccessibleDescription(QStringLiteral("header"));
+    AccessibleMarks::heading(name);
     identity->addWidget(name);
     identity->addStretch(1);
     identity->addWidget(new SidebarToggle(std::move(columns), this));

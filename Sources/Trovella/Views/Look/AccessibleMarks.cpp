@@ -57,6 +57,11 @@ void mark(QWidget *widget, const char *kind)
     }();
     Q_UNUSED(installed);
     widget->setProperty(markProperty, QByteArray(kind));
+    // The widget's construction (its text set, say) may have made and kept
+    // its plain interface already: drop it, so the next one is the marked one.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && made->role() != (qstrcmp(kind, "heading") == 0 ? QAccessible::Heading : QAccessible::Graphic))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace
