@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -99,7 +102,15 @@ private slots:
             << QStringLiteral("Trovella could not read “pipe.png” as an image. Files over 60 MB and vector images "
                               "are not supported.")
             << 0;
-        QTest::newRow("only a text file") << QList<QUrl>{text} << QStringList() << QString() << 1;
+        QTest::newRow("only a text file")
+            << QList<QUrl>{text} << QStringList()
+            << QStringLiteral("Trovella imports only images: “notes.txt” was not imported.") << 1;
+        QTest::newRow("a text file among images is named")
+            << QList<QUrl>{file(QStringLiteral("one.png"), pngBytes(2, 2, Qt::blue)), text, broken}
+            << QStringList{"one"}
+            << QStringLiteral("Trovella could not read “broken.jpg” as an image. Files over 60 MB and vector images "
+                              "are not supported. Trovella imports only images: “notes.txt” was not imported.")
+            << 0;
         QTest::newRow("nothing") << QList<QUrl>{} << QStringList() << QString() << 1;
     }
     void importFiles()
@@ -220,8 +231,11 @@ private slots:
     {
         TestLibrary lib;
         const QUrl photo = file(QStringLiteral("IMG_0001.JPG"), encodedImage(filledImage(5, 4, Qt::red), "JPG"));
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(QDir().mkpath(pictures));
         QStringList filters;
-        QString title, accept;
+        QString title, accept, folder;
+        bool detailsHidden = false;
         QTimer::singleShot(0, [&] {
             auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!panel)
@@ -229,16 +243,30 @@ private slots:
             filters = panel->nameFilters();
             title = panel->windowTitle();
             accept = panel->labelText(QFileDialog::Accept);
+            folder = panel->directory().absolutePath();
+            detailsHidden = panel->testOption(QFileDialog::HideNameFilterDetails);
             panel->selectUrl(photo);
             QMetaObject::invokeMethod(panel, "accept");
         });
         lib.store->showImportPanel();
         QCOMPARE(title, QStringLiteral("Choose images or GIFs to add to Trovella"));
         QCOMPARE(accept, QStringLiteral("Import"));
+        QCOMPARE(folder, QDir(pictures).absolutePath());
+        // One short line, "Images", whose patterns take either case.
         QCOMPARE(filters.size(), 1);
+        QVERIFY(filters.first().startsWith(u"Images ("));
+        QVERIFY(detailsHidden);
+        const QStringList patterns = filters.first().section(u'(', 1).chopped(1).split(u' ');
+        auto shown = [&](const QString &name) {
+            return std::any_of(patterns.cbegin(), patterns.cend(), [&](const QString &pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
+            });
+        };
         // Camera files carry upper-case extensions.
-        QVERIFY(filters.first().contains(u"*.jpg"));
-        QVERIFY(filters.first().contains(u"*.JPG"));
+        for (const char *name : {"IMG_0001.JPG", "shot.png", "Anim.Gif", "scan.jpeg"})
+            QVERIFY2(shown(QString::fromLatin1(name)), name);
+        for (const char *name : {"notes.txt", "logo.svg"})
+            QVERIFY2(!shown(QString::fromLatin1(name)), name);
         QTRY_VERIFY(importOutcome(lib));
         lib.settle();
         const QList<Item> items = lib.allItems();

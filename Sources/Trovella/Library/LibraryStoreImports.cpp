@@ -90,17 +90,28 @@ void LibraryStore::saveClipboard()
 
 void LibraryStore::showImportPanel()
 {
+    // One pattern per decodable raster format, in both cases as a bracket
+    // class ("*.[pP][nN][gG]"): native choosers match case-sensitively and
+    // "IMG_1.JPG" must show. The details stay hidden: the line reads "Images".
     QStringList patterns;
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
-        const QString ext = QString::fromLatin1(format);
-        // Native file choosers match patterns case-sensitively: "IMG_1.JPG".
-        patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+        const QString ext = QString::fromLatin1(format).toLower();
+        if (OutsideFile::hasVectorImageExtension(QStringLiteral("x.") + ext))
+            continue;
+        QString pattern = QStringLiteral("*.");
+        for (const QChar c : ext)
+            pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c, c.toUpper()) : QString(c);
+        if (!patterns.contains(pattern))
+            patterns << pattern;
     }
     QFileDialog panel;
     panel.setWindowTitle(QStringLiteral("Choose images or GIFs to add to Trovella"));
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setOption(QFileDialog::HideNameFilterDetails);
     panel.setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(u' ')));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    panel.setDirectory(!pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
     panel.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
     if (panel.exec() != QDialog::Accepted)
         return;
@@ -116,10 +127,13 @@ void LibraryStore::importFiles(const QList<QUrl> &urls)
             std::optional<QByteArray> bytes;
         };
         QList<Outcome> outcomes;
+        QStringList skipped;
         for (const QUrl &url : urls) {
             const QString name = url.fileName();
-            if (!OutsideFile::hasImageExtension(name))
-                continue;  // not an image type: skipped, not rejected
+            if (!OutsideFile::hasImageExtension(name)) {
+                skipped << name;  // not an image type: named, not read
+                continue;
+            }
             if (!url.isLocalFile()) {
                 outcomes.append({name, std::nullopt});
                 continue;
@@ -132,7 +146,7 @@ void LibraryStore::importFiles(const QList<QUrl> &urls)
             outcomes.append({name, std::move(file.bytes)});
         }
 
-        return std::function<void()>([this, outcomes] {
+        return std::function<void()>([this, outcomes, skipped] {
             QStringList rejected;
             bool imported = false;
             for (const Outcome &outcome : outcomes) {
@@ -145,18 +159,27 @@ void LibraryStore::importFiles(const QList<QUrl> &urls)
                 imported = true;
             }
 
-            if (rejected.isEmpty()) {
-                if (!imported)
-                    workspace().beep();
-                return;
-            }
-            QStringList names;
-            for (qsizetype i = 0; i < std::min<qsizetype>(3, rejected.size()); ++i)
-                names << quoted(rejected.at(i));
-            const QString more =
-                rejected.size() > 3 ? QStringLiteral(" and %1 more").arg(rejected.size() - 3) : QString();
-            setErrorMessage(QStringLiteral("Trovella could not read ") + joinedList(names) + more
-                            + QStringLiteral(" as an image. Files over 60 MB and vector images are not supported."));
+            if (rejected.isEmpty() && !imported)
+                workspace().beep();
+            // The first three names, then how many more.
+            auto named = [](const QStringList &files) {
+                QStringList names;
+                for (qsizetype i = 0; i < std::min<qsizetype>(3, files.size()); ++i)
+                    names << quoted(files.at(i));
+                return joinedList(names)
+                       + (files.size() > 3 ? QStringLiteral(" and %1 more").arg(files.size() - 3) : QString());
+            };
+            QStringList message;
+            if (!rejected.isEmpty())
+                message << QStringLiteral("Trovella could not read ") + named(rejected)
+                               + QStringLiteral(" as an image. Files over 60 MB and vector images are not supported.");
+            // A file of another kind picked among the images is named too, not dropped unsaid.
+            if (!skipped.isEmpty())
+                message << QStringLiteral("Trovella imports only images: ") + named(skipped)
+                               + (skipped.size() == 1 ? QStringLiteral(" was not imported.")
+                                                      : QStringLiteral(" were not imported."));
+            if (!message.isEmpty())
+                setErrorMessage(message.join(u' '));
         });
     });
 }
