@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFont>
 #include <QPainter>
+
+#include <complex>
 #include <QScopeGuard>
 
 #include <atomic>
@@ -66,6 +68,8 @@ class TextRecognitionTest : public QObject {
 private slots:
     void initTestCase() { useTemporaryHome(); }
     void readsRenderedLines();
+    void smallTextKeepsItsWords();
+    void pictureWithoutTextGivesNone();
     void unreadableFileFails();
     void recognitionStartsNoHelperThreads();
     void ingestedImageBecomesSearchable();
@@ -90,6 +94,51 @@ void TextRecognitionTest::readsRenderedLines()
     QVERIFY(writeFile(path, renderedText(sampleLines)));
     TesseractTextRecognizer recognizer;
     QCOMPARE(recognizer.recognize(path), sampleLines);
+}
+
+// Twenty lines of 13-pixel text, light on dark: no word is left out.
+void TextRecognitionTest::smallTextKeepsItsWords()
+{
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << QStringLiteral("Line %1 the quick brown fox jumps over the lazy dog near the riverbank").arg(i);
+    QImage image(820, 40 + 19 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(QColor(0x19, 0x19, 0x18));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(QColor(0xF0, 0xF0, 0xF0));
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(20, 30 + 19 * i, lines.at(i));
+    painter.end();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.png");
+    QVERIFY(image.save(path));
+    const QStringList read = TesseractTextRecognizer().recognize(path);
+    const QStringList words = read.join(u' ').split(u' ', Qt::SkipEmptyParts);
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(read.value(i), lines.at(i));
+}
+
+// A fractal, as a photo without text: the single-block reading made
+// letters of it ("ee ee | Ee"); nothing is kept now.
+void TextRecognitionTest::pictureWithoutTextGivesNone()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::complex<double> c(-2.2 + 3.0 * x / image.width(), -1.2 + 2.4 * y / image.height());
+            std::complex<double> z = 0;
+            int i = 0;
+            for (; i < 200 && std::abs(z) < 2; ++i)
+                z = z * z + c;
+            image.setPixel(x, y, QColor::fromHsv((i * 7) % 360, 200, i == 200 ? 0 : 255).rgb());
+        }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fractal.png");
+    QVERIFY(image.save(path));
+    QCOMPARE(TesseractTextRecognizer().recognize(path), QStringList());
 }
 
 void TextRecognitionTest::unreadableFileFails()

@@ -9,7 +9,9 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <dlfcn.h>
 
@@ -77,6 +79,9 @@ QStringList TesseractTextRecognizer::recognize(const QString &imagePath)
     if (!engine.ready)
         throw TextRecognitionError(QStringLiteral("The text recognition engine could not start (is tesseract-ocr-eng installed?)"));
     tesseract::TessBaseAPI &api = engine.api;
+    // Layout analysis first: regions it finds to be pictures are not read
+    // as text, where the single-block default reads a photo as letters.
+    api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
@@ -84,17 +89,22 @@ QStringList TesseractTextRecognizer::recognize(const QString &imagePath)
     }
 
     QStringList lines;
+    QStringList words;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
         do {
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text)
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) && !words.isEmpty())
+                lines << std::exchange(words, {}).join(u' ');
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!text || it->Confidence(tesseract::RIL_WORD) < minimumWordConfidence)
                 continue;
-            const QString line = QString::fromUtf8(text.get()).trimmed();
-            if (!line.isEmpty())
-                lines << line;
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+            const QString word = QString::fromUtf8(text.get()).trimmed();
+            if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+                words << word;
+        } while (it->Next(tesseract::RIL_WORD));
     }
+    if (!words.isEmpty())
+        lines << words.join(u' ');
     api.Clear();
     return lines;
 }
