@@ -79,6 +79,42 @@ private slots:
         QCOMPARE(*cropped, grab.image.copy(pixels));
     }
 
+    // The hint names the keys and the selection's size in pixels, and moves
+    // to the bottom when the selection reaches under it.
+    void hintStaysOffTheSelection_data()
+    {
+        QTest::addColumn<QRectF>("selection");
+        QTest::addColumn<bool>("atTop");
+        QTest::newRow("no selection") << QRectF() << true;
+        QTest::newRow("selection in the middle") << QRectF(100, 150, 200, 100) << true;
+        QTest::newRow("selection at the top") << QRectF(120, 10, 160, 60) << false;
+        QTest::newRow("selection at the bottom") << QRectF(120, 330, 160, 60) << true;
+        QTest::newRow("mostly at the top, reaching the bottom") << QRectF(100, 0, 200, 350) << false;
+    }
+    void hintStaysOffTheSelection()
+    {
+        QFETCH(QRectF, selection);
+        QFETCH(bool, atTop);
+        const QRectF bounds(0, 0, 400, 400);
+        const QRectF hint = SnipOverlay::hintRect(bounds, selection, QSizeF(300, 32));
+        QVERIFY(bounds.contains(hint));
+        QCOMPARE(hint.center().x(), bounds.center().x());
+        QCOMPARE(hint.top() < bounds.center().y(), atTop);
+        if (!selection.isEmpty() && selection.height() < 300)
+            QVERIFY(!hint.intersects(selection));
+    }
+    void hintShowsTheSize()
+    {
+        SnipOverlay overlay(grabOf(QGuiApplication::primaryScreen()));
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QCOMPARE(overlay.hintText(), QStringLiteral("Drag to snip • Esc to cancel"));
+        QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(5, 6));
+        QTest::mouseMove(&overlay, QPoint(55, 31));
+        // Pixels of the grab, at the screen's ratio of 2.
+        QCOMPARE(overlay.hintText(), QStringLiteral("Drag to snip • Esc to cancel   100 × 50"));
+    }
+
     void clickWithoutDragKeepsWaiting()
     {
         SnipOverlay overlay(grabOf(QGuiApplication::primaryScreen()));

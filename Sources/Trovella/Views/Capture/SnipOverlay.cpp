@@ -2,12 +2,17 @@
 
 #include "SnipCropView.h"
 
+#include "LibraryPalette.h"
+#include "TrovellaFont.h"
+#include "TrovellaTheme.h"
+
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
@@ -108,6 +113,53 @@ void SnipOverlay::paintEvent(QPaintEvent *)
     p.drawPixmap(QPointF(0, 0), shown_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     SnipCropView::drawSelection(p, QRectF(rect()), selection_);
+    paintHint(p);
+}
+
+QString SnipOverlay::hintText() const
+{
+    QString text = windowTitle();
+    const QRect pixels = pixelSelection();
+    if (!pixels.isEmpty())
+        text += QStringLiteral("   %1 × %2").arg(pixels.width()).arg(pixels.height());
+    return text;
+}
+
+QRectF SnipOverlay::hintRect(const QRectF &bounds, const QRectF &selection, const QSizeF &size)
+{
+    constexpr qreal margin = 24;
+    QRectF top(QPointF(bounds.center().x() - size.width() / 2, bounds.top() + margin), size);
+    QRectF bottom = top.translated(0, bounds.height() - 2 * margin - size.height());
+    // Away from the selection, with some room around it.
+    const QRectF keepClear = selection.adjusted(-12, -12, 12, 12);
+    if (selection.isEmpty() || !top.intersects(keepClear))
+        return top;
+    if (!bottom.intersects(keepClear))
+        return bottom;
+    const QRectF overTop = top.intersected(keepClear), overBottom = bottom.intersected(keepClear);
+    return overTop.width() * overTop.height() <= overBottom.width() * overBottom.height() ? top : bottom;
+}
+
+void SnipOverlay::paintHint(QPainter &p)
+{
+    const Look look = Look::of(this);
+    const QFont font = TrovellaFont::system(13, QFont::Medium);
+    const QString text = hintText();
+    const QFontMetricsF metrics(font);
+    // Wide enough for the longest size, so the capsule does not jitter as the drag grows.
+    const qreal width = metrics.horizontalAdvance(windowTitle() + QStringLiteral("   00000 × 00000")) + 32;
+    const QRectF box = hintRect(QRectF(rect()), selection_, QSizeF(width, metrics.height() + 16));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(capsule, LibraryPalette::opacity(look.resolve(LibraryPalette::surface), 0.94));
+    p.setPen(QPen(look.resolve(LibraryPalette::line), 1));
+    p.drawPath(capsule);
+    p.setFont(font);
+    p.setPen(look.primary());
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.restore();
 }
 
 void SnipOverlay::dragTo(const QPointF &point)

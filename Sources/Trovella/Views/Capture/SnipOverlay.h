@@ -31,6 +31,13 @@ public:
     std::optional<QImage> cropped() const;
     QScreen *targetScreen() const { return screen_; }
 
+    // The hint drawn over the grab: what to do, and the selection's size in
+    // pixels once there is one ("Drag to snip • Esc to cancel   320 × 200").
+    QString hintText() const;
+    // Where a hint of `size` goes on an overlay of `bounds`: centred near
+    // the top, or near the bottom when the selection would be under it.
+    static QRectF hintRect(const QRectF &bounds, const QRectF &selection, const QSizeF &size);
+
     // Keyboard and pointer go to this overlay.
     void takeInput();
 
@@ -49,6 +56,7 @@ protected:
 
 private:
     void dragTo(const QPointF &p);
+    void paintHint(QPainter &painter);
 
     QImage image_;
     QPixmap shown_;
