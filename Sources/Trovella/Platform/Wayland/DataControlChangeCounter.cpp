@@ -36,3 +36,8 @@ void DataControlChangeCounter::markOwnWrite(QMimeData &data)
 {
     data.setData(OfferTypes::ownCopy, QByteArray());
 }
+
+bool DataControlChangeCounter::watchesOtherApps() const
+{
+    return session_ && session_->hasToplevels();
+}

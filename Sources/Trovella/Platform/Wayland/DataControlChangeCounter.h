@@ -23,8 +23,10 @@ public:
     // claim a copy the compositor refused (no key or button press of ours
     // came before it), and every later copy with it.
     std::optional<bool> ownsContent() const override;
-    bool watchesOtherApps() const override { return true; }
     void markOwnWrite(QMimeData &data) override;
+    // Only where the compositor also lists its windows: without the app a
+    // copy came from (KDE Plasma lists none to us), no copy is captured.
+    bool watchesOtherApps() const override;
 
 private:
     QPointer<WaylandSession> session_;
