@@ -1,8 +1,9 @@
 // An X client that owns CLIPBOARD the way tests need it to, badly or well:
 //
-//   clipboard_owner silent            answers TARGETS, never any data, and
+//   clipboard_owner silent [TARGET]   answers TARGETS, never any data, and
 //                                     takes the clipboard again every 2 s
-//   clipboard_owner exit              answers TARGETS, exits when asked for data
+//   clipboard_owner exit [TARGET]     answers TARGETS, exits when asked for data
+//                                     (TARGET: offer that one alone)
 //   clipboard_owner serve TARGET N|/FILE [DELAY_MS]
 //                                     serves N bytes of text (or the file) under
 //                                     TARGET alone, in 64 KiB INCR chunks past
@@ -117,6 +118,8 @@ int main(int argc, char **argv)
         offered = {targets, utf8};
     } else if (mode != "silent" && mode != "exit") {
         return 2;
+    } else if (argc > 2) {
+        offered = {targets, atom(argv[2])};
     }
 
     const auto take = [&] {

@@ -3,7 +3,9 @@
 #include "ClipboardChangeCounter.h"
 #include "ClipboardMonitor.h"
 #include "FakeActiveApplicationSource.h"
+#include "FakeScreenCapture.h"
 #include "Pasteboard.h"
+#include "SnipService.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -137,7 +139,11 @@ private slots:
             rig.settle();
             QCOMPARE(rig.lib.allItems().size(), 0);
         }
+        // The copy itself blocks this thread while xclip starts: not the app's stall.
+        heart.timer.stop();
         xclipCopy(QStringLiteral("copied after the hung owner"));
+        heart.since.restart();
+        heart.timer.start();
         QTRY_VERIFY(rig.stored(QStringLiteral("copied after the hung owner")));
         QVERIFY2(heart.longest < maxStallMs, qPrintable(QString::number(heart.longest)));
     }
@@ -152,6 +158,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.lib.workspace.beeps, 1, 5000);
         QCOMPARE(rig.lib.store->errorMessage(), QStringLiteral("The clipboard holds nothing Trovella can save."));
         QVERIFY2(heart.longest < maxStallMs, qPrintable(QString::number(heart.longest)));
+    }
+
+    // A snip the desktop's tool sent to the clipboard, whose owner then
+    // hangs: the snip ends without a picture and without a stall.
+    void snipFromAHungClipboard_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("never answers") << QStringLiteral("silent");
+        QTest::newRow("exits when asked") << QStringLiteral("exit");
+    }
+    void snipFromAHungClipboard()
+    {
+        QFETCH(QString, mode);
+        Rig rig;
+        auto owned = std::make_unique<FakeScreenCapture>();
+        FakeScreenCapture *capture = owned.get();
+        SnipService snipper(*rig.lib.store, std::move(owned), &rig.apps, &rig.pasteboard);
+        snipper.snip();
+        const qint64 before = rig.pasteboard.changeCount();
+        Owner owner;
+        QVERIFY(owner.start({mode, QStringLiteral("image/png")}));
+        QTRY_VERIFY(rig.pasteboard.changeCount() != before);
+        Heartbeat heart;
+        capture->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!snipper.running(), 10000);
+        // A stall inside cancel() shows at the heartbeat's next beat.
+        spin(50);
+        QVERIFY2(heart.longest < maxStallMs, qPrintable(QString::number(heart.longest)));
+        rig.settle();
+        QCOMPARE(rig.lib.allItems().size(), 0);
     }
 
     // Large content arrives in INCR chunks and is stored whole.

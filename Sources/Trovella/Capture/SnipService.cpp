@@ -242,21 +242,38 @@ void SnipService::finishWith(const QByteArray &data, const QByteArray &png)
         }
         store(data, !png.isEmpty());
     } else if (pasteboard_.changeCount() != clipboardBefore_) {
-        // The user sent the picture to the clipboard: take it as it is,
-        // unless the clipboard holds text or files (copied meanwhile).
-        const QStringList types = pasteboard_.formats();
-        const bool hasStringOrFile = std::any_of(types.begin(), types.end(), [](const QString &t) {
-            return PasteboardType::isPlainText(t) || t == PasteboardType::uriList;
+        // The user sent the picture to the clipboard. Read like any copy, off
+        // the UI thread: an owner that does not answer holds up nothing.
+        pasteboard_.fetch(&SnipService::pictureOnClipboard, this, [this](std::optional<ClipContent> picture) {
+            if (picture)
+                store(picture->bytes(), true);
+            endSnip();
         });
-        if (!hasStringOrFile) {
-            std::optional<QByteArray> picture = pasteboard_.data(PasteboardType::png);
-            if (!picture)
-                picture = pasteboard_.data(PasteboardType::tiff);
-            if (picture && !picture->isEmpty() && picture->size() <= ClipboardReader::maxPictureBytes)
-                store(*picture, true);
-        }
+        return;
     }
+    endSnip();
+}
 
+std::optional<ClipContent> SnipService::pictureOnClipboard(const Pasteboard &pasteboard)
+{
+    // Taken as it is, unless the clipboard holds text or files (copied
+    // meanwhile).
+    const QStringList types = pasteboard.formats();
+    const bool hasStringOrFile = std::any_of(types.begin(), types.end(), [](const QString &t) {
+        return PasteboardType::isPlainText(t) || t == PasteboardType::uriList;
+    });
+    if (hasStringOrFile)
+        return std::nullopt;
+    std::optional<QByteArray> picture = pasteboard.data(PasteboardType::png);
+    if (!picture)
+        picture = pasteboard.data(PasteboardType::tiff);
+    if (!picture || picture->isEmpty() || picture->size() > ClipboardReader::maxPictureBytes)
+        return std::nullopt;
+    return ClipContent::image(*std::move(picture));
+}
+
+void SnipService::endSnip()
+{
     if (!pendingFile_.isEmpty()) {
         QFile::remove(pendingFile_);
         pendingFile_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipContent.h"
 #include "RunningApplication.h"
 
 #include <QFutureWatcher>
@@ -84,6 +85,10 @@ private:
     void restoreOwnWindow();
     void finish(const std::optional<QString> &file);
     void finishWith(const QByteArray &data, const QByteArray &png);
+    // A picture the desktop's tool put on the clipboard, if that is all it holds.
+    static std::optional<ClipContent> pictureOnClipboard(const Pasteboard &pasteboard);
+    // Removes the desktop's file and ends the running snip.
+    void endSnip();
     void report(const QString &description, bool declined);
     void close();
     // Ingests a snip; ownClipboard: the clipboard holds it as our own content.
