@@ -1,18 +1,12 @@
 #pragma once
 
-#include "ClipboardFetcher.h"
-
-#include <QThread>
-
-#include <atomic>
+#include "ThreadedClipboardFetcher.h"
 
 class WaylandSession;
 
-// Reads the Wayland clipboard on a thread of its own ("trovella.clipboard")
-// through data-control, through DataControlPasteboard: an owner that never
-// answers costs that thread a time-out, not the UI thread. Results come back
-// to the UI thread by queued calls.
-class DataControlClipboardFetcher final : public ClipboardFetcher {
+// Reads the Wayland clipboard through data-control, through
+// DataControlPasteboard, on the fetcher's own thread.
+class DataControlClipboardFetcher final : public ThreadedClipboardFetcher {
     Q_OBJECT
 public:
     // The longest one transfer and one whole read may take.
@@ -28,14 +22,8 @@ public:
     // Ends a read that is under way and joins the thread.
     ~DataControlClipboardFetcher() override;
 
-    void fetch(Read read, QObject *context, Done done) override;
-
 private:
+    std::optional<ClipContent> readOnThread(const Read &read) override;
+
     WaylandSession &session_;
-    // Readable once the fetcher is going away: a transfer waiting ends.
-    int cancelFd_;
-    std::atomic_bool stop_{false};
-    QThread thread_;
-    // Lives on thread_; the reads are queued to it in order.
-    QObject *worker_;
 };

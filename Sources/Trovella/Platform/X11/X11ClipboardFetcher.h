@@ -1,18 +1,12 @@
 #pragma once
 
-#include "ClipboardFetcher.h"
-
-#include <QThread>
-
-#include <atomic>
+#include "ThreadedClipboardFetcher.h"
 
 struct X11SelectionConnection;
 
-// Reads CLIPBOARD on a thread of its own ("trovella.clipboard") over an X
-// connection of its own, through X11SelectionPasteboard: an owner that never
-// answers costs that thread a time-out, not the UI thread. Results come
-// back to the UI thread by queued calls.
-class X11ClipboardFetcher final : public ClipboardFetcher {
+// Reads CLIPBOARD over an X connection of its own, through
+// X11SelectionPasteboard, on the fetcher's own thread.
+class X11ClipboardFetcher final : public ThreadedClipboardFetcher {
     Q_OBJECT
 public:
     // The longest one read may take, whatever its requests.
@@ -21,20 +15,11 @@ public:
     // Nothing unless the application runs on X11 and a connection of our
     // own to its display opens with XFixes.
     static std::unique_ptr<X11ClipboardFetcher> create(QObject *parent = nullptr);
-    // Stops at the application's aboutToQuit, or here at the latest.
     ~X11ClipboardFetcher() override;
 
-    void fetch(Read read, QObject *context, Done done) override;
-
 private:
-    X11ClipboardFetcher(std::unique_ptr<X11SelectionConnection> x, int wakeFd, QObject *parent);
-    // Ends a read under way and joins the thread; later reads never run.
-    void stop();
+    X11ClipboardFetcher(std::unique_ptr<X11SelectionConnection> x, QObject *parent);
+    std::optional<ClipContent> readOnThread(const Read &read) override;
 
     std::unique_ptr<X11SelectionConnection> x_;
-    int wakeFd_;
-    std::atomic_bool stop_{false};
-    QThread thread_;
-    // Lives on thread_; the reads are queued to it in order.
-    QObject *worker_;
 };

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -141,6 +142,13 @@ bool X11HotKeyBackend::grab(const Grab &grab)
     return granted;
 }
 
+bool X11HotKeyBackend::heldHere(const Grab &grab) const
+{
+    return std::any_of(grabs_.begin(), grabs_.end(), [&](const auto &entry) {
+        return entry.second.keycode == grab.keycode && entry.second.modifiers == grab.modifiers;
+    });
+}
+
 bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
 {
     unregisterKey(id);
@@ -150,9 +158,8 @@ bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
 
     // The server lets one client grab a combination twice and drops both on
     // one ungrab, so a combination another id holds is refused here.
-    for (const auto &entry : grabs_)
-        if (entry.second.keycode == wanted->keycode && entry.second.modifiers == wanted->modifiers)
-            return false;
+    if (heldHere(*wanted))
+        return false;
 
     if (!grab(*wanted))
         return false;
@@ -166,9 +173,8 @@ bool X11HotKeyBackend::takenElsewhere(const Shortcut &shortcut)
     if (!wanted)
         return false;
     // Held by this app: not another program's.
-    for (const auto &entry : grabs_)
-        if (entry.second.keycode == wanted->keycode && entry.second.modifiers == wanted->modifiers)
-            return false;
+    if (heldHere(*wanted))
+        return false;
     if (!grab(*wanted))
         return true;
     ungrab(*wanted);
