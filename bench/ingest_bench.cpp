@@ -9,6 +9,7 @@
 // written with and without its sync.
 
 #include "AtomicFile.h"
+#include "BenchStore.h"
 #include "Database.h"
 #include "FakeTextRecognizer.h"
 #include "FakeWorkspace.h"
@@ -103,25 +104,9 @@ QByteArray variant(const Sample &s, int n)
     return bytes;
 }
 
-struct Library {
-    std::unique_ptr<Database> db;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    std::unique_ptr<LibraryStore> store;
-
-    Library()
-    {
-        TrovellaPaths::ensure();
-        db = std::make_unique<Database>(TrovellaPaths::database());
-        store = std::make_unique<LibraryStore>(
-            *db, pasteboard,
-            LibraryStore::Platform{&workspace, std::make_shared<FakeTextRecognizer>()});
-    }
-};
-
-Library &library()
+BenchStore &library()
 {
-    static Library l;
+    static BenchStore l;
     return l;
 }
 
@@ -152,7 +137,7 @@ void BM_Ingest(benchmark::State &state, const std::string &name)
 // otherwise the log is synced only at checkpoints.
 void BM_IngestText(benchmark::State &state, bool durable)
 {
-    Library &l = library();
+    BenchStore &l = library();
     l.db->exec(durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
     LibraryStore &store = *l.store;
     for (auto _ : state) {

@@ -429,7 +429,7 @@ struct Window {
 
 // Every image item of the first listing gets a thumbnail file: links to one
 // photo-like JPEG of the stored thumbnails' size.
-void giveThumbnails(Database &db)
+Database &giveThumbnails(Database &db)
 {
     TrovellaPaths::ensure();
     const QString source = TrovellaPaths::thumbs() + QStringLiteral("/bench-source.jpg");
@@ -444,7 +444,22 @@ void giveThumbnails(Database &db)
     for (const Item &item : db.items(ItemFilter::all, QString(), 5001))
         if (const auto thumb = item.thumbPath(); thumb && !QFile::exists(*thumb))
             QFile::link(source, *thumb);
+    return db;
 }
+
+// A window over a library with thumbnails, shown and its grid listed.
+struct ShownGrid {
+    Store s;
+    Window w;
+    ItemGrid *grid = nullptr;
+    explicit ShownGrid(Library &l)
+        : s(giveThumbnails(*l.db)), w(*s.store)
+    {
+        w.window->show();
+        spinUntil([&] { return !s.store->isListing() && w.window->findChild<ItemGrid *>(); });
+        grid = w.window->findChild<ItemGrid *>();
+    }
+};
 
 void startToWindowPainted(benchmark::State &state, int size, Vocabulary kind)
 {
@@ -496,13 +511,8 @@ void startToWindowPainted(benchmark::State &state, int size, Vocabulary kind)
 // thumbnails of the cells coming into view load; from the top again at the end.
 void gridScroll(benchmark::State &state, int size, Vocabulary kind)
 {
-    Library &l = library(size, kind);
-    giveThumbnails(*l.db);
-    Store s(*l.db);
-    Window w(*s.store);
-    w.window->show();
-    spinUntil([&] { return !s.store->isListing() && w.window->findChild<ItemGrid *>(); });
-    ItemGrid *grid = w.window->findChild<ItemGrid *>();
+    ShownGrid shown(library(size, kind));
+    ItemGrid *grid = shown.grid;
     QScrollBar *bar = grid->verticalScrollBar();
     const int step = QApplication::wheelScrollLines() * bar->singleStep();
     double longest = 0;
@@ -519,9 +529,9 @@ void gridScroll(benchmark::State &state, int size, Vocabulary kind)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     }
     state.counters["longest_ms"] = longest * 1000;
-    state.counters["items"] = double(s.store->items().size());
+    state.counters["items"] = double(shown.s.store->items().size());
     state.counters["columns"] = grid->columns();
-    s.store->shutdown();
+    shown.s.store->shutdown();
 }
 
 // Resident memory in MiB from /proc/self/status: all of it, and its
@@ -548,13 +558,8 @@ std::pair<double, double> residentMiB()
 // no other library sits in the process. Target: at most 200 MiB.
 void gridScrollMemory(benchmark::State &state, int size, Vocabulary kind)
 {
-    Library &l = library(size, kind);
-    giveThumbnails(*l.db);
-    Store s(*l.db);
-    Window w(*s.store);
-    w.window->show();
-    spinUntil([&] { return !s.store->isListing() && w.window->findChild<ItemGrid *>(); });
-    ItemGrid *grid = w.window->findChild<ItemGrid *>();
+    ShownGrid shown(library(size, kind));
+    ItemGrid *grid = shown.grid;
     QScrollBar *bar = grid->verticalScrollBar();
     QThreadPool &loads = ThumbnailCache::shared().pool();
     auto settle = [&] {
@@ -589,8 +594,8 @@ void gridScrollMemory(benchmark::State &state, int size, Vocabulary kind)
     state.counters["rss_MiB"] = rss;
     state.counters["rss_anon_MiB"] = anon;
     state.counters["rss_start_anon_MiB"] = startAnon;
-    state.counters["items"] = double(s.store->items().size());
-    s.store->shutdown();
+    state.counters["items"] = double(shown.s.store->items().size());
+    shown.s.store->shutdown();
 }
 
 void registerAll()

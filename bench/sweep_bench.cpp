@@ -6,6 +6,7 @@
 // a few minutes; TROVELLA_BENCH_SWEEP_DIR keeps it in a folder of your own
 // between runs.
 
+#include "BenchStore.h"
 #include "Database.h"
 #include "FakePasteboard.h"
 #include "FakeTextRecognizer.h"
@@ -93,19 +94,10 @@ void generate(Database &db, int count)
     db.exec(QStringLiteral("COMMIT"));
 }
 
-struct Library {
-    std::unique_ptr<Database> db;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    std::unique_ptr<LibraryStore> store;
-
+struct Library : BenchStore {
     Library()
+        : BenchStore([](Database &db) { generate(db, itemCount()); })
     {
-        TrovellaPaths::ensure();
-        db = std::make_unique<Database>(TrovellaPaths::database());
-        generate(*db, itemCount());
-        store = std::make_unique<LibraryStore>(
-            *db, pasteboard, LibraryStore::Platform{&workspace, std::make_shared<FakeTextRecognizer>()});
         QEventLoop loop;
         QObject::connect(store.get(), &LibraryStore::listingPublished, &loop, &QEventLoop::quit);
         if (store->isListing())

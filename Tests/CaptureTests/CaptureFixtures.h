@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipContent.h"
 #include "Database.h"
 #include "FakeTextRecognizer.h"
 #include "FakeWorkspace.h"
@@ -11,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +34,31 @@ inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return out;
+}
+
+// A read's content in short, "none" where there is none.
+inline QString describe(const std::optional<ClipContent> &c)
+{
+    if (!c)
+        return QStringLiteral("none");
+    switch (c->kind()) {
+    case ClipContent::Kind::image: return QStringLiteral("image:") + QString::fromLatin1(c->bytes());
+    case ClipContent::Kind::text: return QStringLiteral("text:") + c->string();
+    case ClipContent::Kind::link: return QStringLiteral("link:") + c->string();
+    }
+    return {};
+}
+
+// Runs a program to its end; whether it succeeded, and its output trimmed.
+inline bool run(const QString &program, const QStringList &args, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // A library in a temporary folder with a fake clipboard (or the one

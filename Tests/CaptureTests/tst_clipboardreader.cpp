@@ -1,3 +1,4 @@
+#include "CaptureFixtures.h"
 #include "ClipboardReader.h"
 #include "Pasteboard.h"
 #include "FakePasteboard.h"
@@ -13,18 +14,6 @@ using Content = QMap<QString, QByteArray>;
 Q_DECLARE_METATYPE(Content)
 
 namespace {
-
-QString describe(const std::optional<ClipContent> &c)
-{
-    if (!c)
-        return QStringLiteral("none");
-    switch (c->kind()) {
-    case ClipContent::Kind::image: return QStringLiteral("image:") + QString::fromLatin1(c->bytes());
-    case ClipContent::Kind::text: return QStringLiteral("text:") + c->string();
-    case ClipContent::Kind::link: return QStringLiteral("link:") + c->string();
-    }
-    return {};
-}
 
 const QString plain = QStringLiteral("text/plain");
 

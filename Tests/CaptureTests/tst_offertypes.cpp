@@ -2,6 +2,7 @@
 // and X11 target names mapped to clipboard formats, the text type chosen and
 // decoded, and a transfer that fails marking the whole read as failed.
 
+#include "CaptureFixtures.h"
 #include "ClipboardReader.h"
 #include "DataControlPasteboard.h"
 #include "OfferTypes.h"
@@ -11,18 +12,6 @@
 using Offer = QMap<QString, QByteArray>;
 
 namespace {
-
-QString describe(const std::optional<ClipContent> &c)
-{
-    if (!c)
-        return QStringLiteral("none");
-    switch (c->kind()) {
-    case ClipContent::Kind::image: return QStringLiteral("image:") + QString::fromLatin1(c->bytes());
-    case ClipContent::Kind::text: return QStringLiteral("text:") + c->string();
-    case ClipContent::Kind::link: return QStringLiteral("link:") + c->string();
-    }
-    return {};
-}
 
 // What wl-copy offers for a text, in its order.
 const QStringList wlCopyText{"text/plain", "text/plain;charset=utf-8", "TEXT", "STRING", "UTF8_STRING"};

@@ -25,17 +25,6 @@ namespace {
 
 const QString owner = QStringLiteral(TROVELLA_BIN_DIR "/../tests/wayland_clipboard_owner");
 
-bool run(const QString &program, const QStringList &args, QString *out = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000))
-        return false;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // Another client sets the clipboard and keeps serving it in the background
 // until the next copy replaces it.
 class Owner {

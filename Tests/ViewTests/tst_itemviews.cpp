@@ -36,16 +36,21 @@ struct Hosted {
     ItemCollectionView::Action remove() { return [this](const Item &i) { deleted << i; }; }
 };
 
-// A shown grid or table of the fixture's store.
-std::unique_ptr<ItemCollectionView> makeView(bool table, StoreFixture &f, SettingsFixture &s)
+// A grid or table of the fixture's store, not yet shown.
+std::unique_ptr<ItemCollectionView> newView(bool table, StoreFixture &f, SettingsFixture &s)
 {
-    std::unique_ptr<ItemCollectionView> view;
     if (table)
-        view = std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
-    else
-        view = std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
-                                          ItemCollectionView::Action());
-    view->resize(900, 500);
+        return std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
+    return std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
+                                      ItemCollectionView::Action());
+}
+
+// A shown grid or table of the fixture's store.
+std::unique_ptr<ItemCollectionView> makeView(bool table, StoreFixture &f, SettingsFixture &s,
+                                             QSize size = {900, 500})
+{
+    std::unique_ptr<ItemCollectionView> view = newView(table, f, s);
+    view->resize(size);
     view->show();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(view.get())); }();
     return view;
@@ -681,15 +686,7 @@ private slots:
         f.db->insert(item);
         QVERIFY(picture.save(*item.thumbPath(), "JPEG"));
         f.reload();
-        std::unique_ptr<ItemCollectionView> view;
-        if (table)
-            view = std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
-        else
-            view = std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
-                                              ItemCollectionView::Action());
-        view->resize(1000, 500);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        std::unique_ptr<ItemCollectionView> view = makeView(table, f, s, {1000, 500});
         QTRY_VERIFY(ThumbnailCache::shared().cached(item.id));
         const QImage held = *ThumbnailCache::shared().cached(item.id);
         QVERIFY2(held.width() <= largest, qPrintable(QString::number(held.width())));
@@ -727,12 +724,7 @@ private slots:
         }
         f.db->exec(QStringLiteral("COMMIT"));
         f.reload();
-        std::unique_ptr<ItemCollectionView> view;
-        if (table)
-            view = std::make_unique<ItemTable>(*f.store, ItemCollectionView::Action(), ItemCollectionView::Action());
-        else
-            view = std::make_unique<ItemGrid>(*f.store, *s.settings, ItemCollectionView::Action(),
-                                              ItemCollectionView::Action());
+        std::unique_ptr<ItemCollectionView> view = newView(table, f, s);
         // Every loading thread waits, so the loads of the first screen queue up.
         QThreadPool &pool = ThumbnailCache::shared().pool();
         pool.waitForDone();

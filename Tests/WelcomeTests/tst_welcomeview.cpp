@@ -34,6 +34,19 @@ bool shows(const QWidget *widget, const QString &text)
     return false;
 }
 
+// A window with a library view that presents the welcome sheet when asked.
+struct SheetHost {
+    SettingsFixture settings;
+    StoreFixture f;
+    QWidget window;
+    SheetHost()
+    {
+        LibraryView::welcomeSheet = &WelcomeView::present;
+        new LibraryView(*f.store, *settings.settings, &window);
+    }
+    ~SheetHost() { LibraryView::welcomeSheet = nullptr; }
+};
+
 } // namespace
 
 class WelcomeViewTests : public QObject {
@@ -270,15 +283,10 @@ private slots:
     void quitsWithTheSheetUp()
     {
         QFETCH(QString, how);
-        SettingsFixture settings;
-        StoreFixture f;
-        LibraryView::welcomeSheet = &WelcomeView::present;
-        const auto reset = qScopeGuard([] { LibraryView::welcomeSheet = nullptr; });
-        QWidget window;
-        new LibraryView(*f.store, *settings.settings, &window);
-        window.show();
-        f.store->setShowWelcome(true);
-        QPointer<WelcomeView> sheet = window.findChild<WelcomeView *>();
+        SheetHost h;
+        h.window.show();
+        h.f.store->setShowWelcome(true);
+        QPointer<WelcomeView> sheet = h.window.findChild<WelcomeView *>();
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
 
@@ -298,52 +306,44 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!stuck);
         QVERIFY(!sheet || !sheet->isVisible());
-        QVERIFY(!window.isVisible());
-        QVERIFY(!settings.settings->didOnboard());
-        QCOMPARE(TrovellaDefaults::boolean(*settings.store, QStringLiteral("didOnboard")), false);
+        QVERIFY(!h.window.isVisible());
+        QVERIFY(!h.settings.settings->didOnboard());
+        QCOMPARE(TrovellaDefaults::boolean(*h.settings.store, QStringLiteral("didOnboard")), false);
     }
 
     // No close button is asked for, and the sheet sits centred on its window.
     void sheetFrame()
     {
-        SettingsFixture settings;
-        StoreFixture f;
-        LibraryView::welcomeSheet = &WelcomeView::present;
-        const auto reset = qScopeGuard([] { LibraryView::welcomeSheet = nullptr; });
-        QWidget window;
-        new LibraryView(*f.store, *settings.settings, &window);
+        SheetHost h;
         // Inside the offscreen screen's 800 × 600.
-        window.setGeometry(20, 25, 740, 565);
-        window.show();
-        f.store->setShowWelcome(true);
-        auto *sheet = window.findChild<WelcomeView *>();
+        h.window.setGeometry(20, 25, 740, 565);
+        h.window.show();
+        h.f.store->setShowWelcome(true);
+        auto *sheet = h.window.findChild<WelcomeView *>();
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QVERIFY(!(sheet->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(sheet->windowFlags() & Qt::WindowTitleHint);
         const auto centred = [&] {
-            return (sheet->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() <= 1;
+            return (sheet->frameGeometry().center() - h.window.frameGeometry().center()).manhattanLength() <= 1;
         };
-        QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("sheet %1, window %2").arg(toString(sheet->frameGeometry()), toString(window.frameGeometry()))));
+        const auto placement = [&] {
+            return QStringLiteral("sheet %1, window %2").arg(toString(sheet->frameGeometry()), toString(h.window.frameGeometry()));
+        };
+        QTRY_VERIFY2(centred(), qPrintable(placement()));
         // Placed (or moved) later, the window takes the sheet with it.
-        window.move(40, 22);
-        QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("sheet %1, window %2").arg(toString(sheet->frameGeometry()), toString(window.frameGeometry()))));
+        h.window.move(40, 22);
+        QTRY_VERIFY2(centred(), qPrintable(placement()));
     }
 
     // The library window presents the sheet while the store asks for it,
     // window-modal, starting afresh each time.
     void presentedByTheLibraryWindow()
     {
-        SettingsFixture settings;
-        StoreFixture f;
-        LibraryView::welcomeSheet = &WelcomeView::present;
-        const auto reset = qScopeGuard([] { LibraryView::welcomeSheet = nullptr; });
-        QWidget window;
-        auto *view = new LibraryView(*f.store, *settings.settings, &window);
-        Q_UNUSED(view);
-        window.show();
-        f.store->setShowWelcome(true);
-        auto *sheet = window.findChild<WelcomeView *>();
+        SheetHost h;
+        h.window.show();
+        h.f.store->setShowWelcome(true);
+        auto *sheet = h.window.findChild<WelcomeView *>();
         QVERIFY(sheet);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QVERIFY(sheet->isVisible());
@@ -352,10 +352,10 @@ private slots:
         QPointer<WelcomeView> first = sheet;
         sheet->finish();
         QTRY_VERIFY(!first);
-        QVERIFY(!f.store->showWelcome());
+        QVERIFY(!h.f.store->showWelcome());
 
-        f.store->setShowWelcome(true);
-        sheet = window.findChild<WelcomeView *>();
+        h.f.store->setShowWelcome(true);
+        sheet = h.window.findChild<WelcomeView *>();
         QVERIFY(sheet && sheet != first);
         QCOMPARE(sheet->step(), 0);
     }
