@@ -189,17 +189,45 @@ void X11FocusHandoff::keepOffTaskbar(QWindow *window)
         states.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
-    bool added = false;
     for (const uint32_t state : {skipTaskbar_, skipPager_})
-        if (state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) == states.end()) {
+        if (state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) == states.end())
             states.push_back(state);
-            added = true;
-        }
-    if (!added)
-        return;
+    // Written even when the states are there: the window manager may still
+    // be about to drop them for the window's last hide.
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, netWmState_, XCB_ATOM_ATOM, 32,
                         uint32_t(states.size()), states.data());
     xcb_flush(connection_);
+
+    // Once mapped, a window's states change only by asking the window
+    // manager, which settles that race for good.
+    if (window->property("trovellaOffTaskbar").toBool())
+        return;
+    window->setProperty("trovellaOffTaskbar", true);
+    // Only Qt's connection and atoms are held: the window may outlive this.
+    QObject::connect(window, &QWindow::visibleChanged, window,
+                     [connection = connection_, root = root_, netWmState = netWmState_, skipTaskbar = skipTaskbar_,
+                      skipPager = skipPager_, window](bool visible) {
+                         if (visible)
+                             askOffTaskbar(connection, root, uint32_t(window->winId()), netWmState, skipTaskbar,
+                                           skipPager);
+                     });
+}
+
+void X11FocusHandoff::askOffTaskbar(xcb_connection_t *connection, uint32_t root, uint32_t window,
+                                    uint32_t netWmState, uint32_t skipTaskbar, uint32_t skipPager)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = netWmState;
+    event.data.data32[0] = 1; // _NET_WM_STATE_ADD
+    event.data.data32[1] = skipTaskbar;
+    event.data.data32[2] = skipPager;
+    event.data.data32[3] = 1; // from an application
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
 }
 
 void X11FocusHandoff::rememberActive(const QWindow *except)

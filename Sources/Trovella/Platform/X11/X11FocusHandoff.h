@@ -22,7 +22,8 @@ public:
     ~X11FocusHandoff() override;
 
     // Adds _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER to the window's state
-    // before it is mapped; Qt keeps them when it writes its own states.
+    // before it is mapped (Qt keeps them when it writes its own states), and
+    // asks the window manager for them again each time it is shown.
     void keepOffTaskbar(QWindow *window) override;
     void rememberActive(const QWindow *except) override;
     void takeFocus(QWindow *window) override;
@@ -46,6 +47,9 @@ public:
 
 private:
     uint32_t atom(const char *name) const;
+    // Asks the window manager to add the skip states to a mapped window.
+    static void askOffTaskbar(xcb_connection_t *connection, uint32_t root, uint32_t window, uint32_t netWmState,
+                              uint32_t skipTaskbar, uint32_t skipPager);
     bool exists(uint32_t window) const;
     void requestActive(uint32_t window, uint32_t source, uint32_t current);
 
