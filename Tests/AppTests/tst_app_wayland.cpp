@@ -127,10 +127,10 @@ private:
 
 void AppWaylandTest::initTestCase()
 {
-    if (!QFile::exists(app))
-        QSKIP("the trovella app is not built");
-    if (qEnvironmentVariableIsEmpty("SWAYSOCK") || qEnvironmentVariableIsEmpty("TROVELLA_SLURP_REGION"))
-        QSKIP("runs inside scripts/with-wayland-desktop");
+    // CTest builds the app first and runs this inside scripts/with-wayland-desktop.
+    QVERIFY2(QFile::exists(app), "the trovella app is not built");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("SWAYSOCK") && !qEnvironmentVariableIsEmpty("TROVELLA_SLURP_REGION"),
+             "runs inside scripts/with-wayland-desktop");
     QVERIFY(root.isValid());
     const QString library = root.filePath(QStringLiteral("library"));
     database = library + QStringLiteral("/trovella.sqlite");

@@ -49,6 +49,15 @@ inline QString describe(const std::optional<ClipContent> &c)
     return {};
 }
 
+// Another client copies text; xclip keeps serving it in the background.
+inline void xclipCopy(const QString &text)
+{
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                             QStringLiteral("printf '%s' \"$0\" | xclip -selection clipboard "
+                                                            ">/dev/null 2>&1"),
+                                             text});
+}
+
 // Runs a program to its end; whether it succeeded, and its output trimmed.
 inline bool run(const QString &program, const QStringList &args, QString *out = nullptr)
 {

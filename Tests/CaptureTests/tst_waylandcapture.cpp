@@ -136,11 +136,12 @@ class TestWaylandCapture : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!QGuiApplication::platformName().startsWith(u"wayland"))
-            QSKIP("needs a Wayland compositor");
+        // CTest runs this inside scripts/with-wayland-desktop, whose sway
+        // offers both protocols.
+        QVERIFY2(QGuiApplication::platformName().startsWith(u"wayland"), "needs a Wayland compositor");
         WaylandSession *session = WaylandSession::shared();
-        if (!session || !session->hasDataControl() || !session->hasToplevels())
-            QSKIP("the compositor serves no clipboard managers or task bars");
+        QVERIFY2(session && session->hasDataControl() && session->hasToplevels(),
+                 "the compositor serves no clipboard managers or task bars");
         // A desktop entry for foot with a name of the test's own.
         const QString apps = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("applications"));
         QVERIFY(QDir().mkpath(apps));

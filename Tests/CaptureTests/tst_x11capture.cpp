@@ -37,15 +37,6 @@
 
 namespace {
 
-// Another client copies text; xclip keeps serving it in the background.
-void xclipCopy(const QString &text)
-{
-    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                             QStringLiteral("printf '%s' \"$0\" | xclip -selection clipboard "
-                                                            ">/dev/null 2>&1"),
-                                             text});
-}
-
 // The root window names no window as the active one.
 bool clearActiveWindow()
 {

@@ -17,14 +17,6 @@
 
 namespace {
 
-void xclipCopy(const QString &text)
-{
-    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                             QStringLiteral("printf '%s' \"$0\" | xclip -selection clipboard "
-                                                            ">/dev/null 2>&1"),
-                                             text});
-}
-
 // The longest the UI thread went without running a 5 ms timer.
 struct Heartbeat {
     QTimer timer;
@@ -112,8 +104,8 @@ class TestX11Clipboard : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != u"xcb")
-            QSKIP("needs an X11 display");
+        // make test runs this inside scripts/with-desktop.
+        QVERIFY2(QGuiApplication::platformName() == u"xcb", "needs an X11 display");
     }
 
     // An owner that never answers a data request, re-taking the clipboard
