@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include "DatabaseStatement.h"
+#include "Log.h"
+#include "MatchRank.h"
+#include "RankingPool.h"
 
 DBError::DBError(const QString &description)
     : std::runtime_error(description.toStdString())
@@ -141,6 +144,8 @@ Database::Database(const QString &path, bool readOnly)
     }
     db = handle;
     sqlite3_busy_timeout(db, 3000);
+    // Without it searches fail with "no such function", as without FTS5.
+    MatchRank::install(db);
     openedPath = absolute;
     fileIdentity = identityOf(absolute);
     if (readOnly)
@@ -188,6 +193,8 @@ void Database::close()
         return;
     // Without this the rows stay in the log while a reader of another
     // connection is open, and a copy of the database file alone lacks them.
+    rankingShown = nullptr;
+    ranking.reset();
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(db);
     db = nullptr;
@@ -197,6 +204,29 @@ void Database::interrupt()
 {
     if (db)
         sqlite3_interrupt(db);
+    if (RankingPool *pool = rankingShown.load())
+        pool->interrupt();
+}
+
+void Database::rankInParallel(int connections)
+{
+    std::lock_guard guard(lock);
+    rankers = path().isEmpty() ? 0 : connections;
+}
+
+RankingPool *Database::rankingPool()
+{
+    std::lock_guard guard(lock);
+    if (!ranking && rankers > 1) {
+        try {
+            ranking = std::make_unique<RankingPool>(path(), rankers);
+            rankingShown = ranking.get();
+        } catch (const DBError &error) {
+            trovellaLog(QStringLiteral("Trovella: ranking searches on one connection: ") + error.description());
+        }
+        rankers = 0;
+    }
+    return ranking.get();
 }
 
 void Database::tuneForReads()

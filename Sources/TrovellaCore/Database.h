@@ -9,16 +9,20 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
+class RankingPool;
 
 // The one error of the database; what() and description() give its text.
 class DBError : public std::runtime_error {
@@ -89,6 +93,11 @@ public:
     // stopped (SQLite's "interrupted" error). For callers that answer
     // someone who should not wait on a runaway query.
     void limitTime(std::chrono::milliseconds limit);
+    // From now on, searches of this connection rank their matches on
+    // `connections` read-only connections to the same file at once, each
+    // over a part of the rows; the order is the same. They open at the
+    // first search; where they cannot, searches rank here.
+    void rankInParallel(int connections);
 
     // One statement that yields no rows.
     void run(const QString &sql, const QList<DBValue> &values = {});
@@ -142,7 +151,40 @@ public:
     int importItems(const QList<ImportEntry> &entries, const QString &connection);
 
 private:
+    friend class RankingPool;
     struct Statement;
+    // One ranked match: the row's key and its two sort keys.
+    struct RankedRow {
+        qint64 key;
+        double rank;
+        double createdAt;
+        // Best first; equal ranks newest first, then the later inserted.
+        static bool before(const RankedRow &a, const RankedRow &b)
+        {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.createdAt != b.createdAt)
+                return a.createdAt > b.createdAt;
+            return a.key > b.key;
+        }
+    };
+    // A read transaction, so that the statements of one search see one
+    // state of the library; endRead() ends it.
+    void beginRead();
+    void endRead();
+    // What changes with every write to the full-text index.
+    QByteArray indexVersion();
+    // The smallest and largest key of an indexed row; nothing for none.
+    std::optional<std::pair<qint64, qint64>> indexedKeys();
+    // Rows with keys from first to last that hold the phrase.
+    qint64 countRows(const QString &phrase, qint64 first, qint64 last);
+    // The filter's best `limit` matches among the keys of `keys`, best first,
+    // ranked with the phrases' counts over the whole table.
+    std::vector<RankedRow> rankRows(const QString &match, ItemFilter filter, int limit,
+                                    std::pair<qint64, qint64> keys, const QByteArray &hits);
+    // The items with these keys, in the same order, whole or as listed;
+    // a key no item has is skipped.
+    QList<Item> itemsWithKeys(const std::vector<qint64> &keys, bool listed);
     enum class Rows { hits, items, listing };
     template <class Row>
     void query(ItemFilter filter, const QString &search, int limit, Rows rows, Row row);
@@ -160,4 +202,10 @@ private:
     QString openedPath;
     std::optional<std::pair<quint64, quint64>> fileIdentity;
     std::chrono::steady_clock::time_point deadline;
+    // The ranking connections, opened by the first search that needs them.
+    RankingPool *rankingPool();
+    int rankers = 0;
+    std::unique_ptr<RankingPool> ranking;
+    // The same, for interrupt() on other threads.
+    std::atomic<RankingPool *> rankingShown{nullptr};
 };

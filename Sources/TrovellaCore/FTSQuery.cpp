@@ -1,9 +1,8 @@
 #include "FTSQuery.h"
 
 #include <QSet>
-#include <QStringList>
 
-std::optional<QString> FTSQuery::make(const QString &text)
+QStringList FTSQuery::phrases(const QString &text)
 {
     QStringList words;
     QSet<QString> seen;
@@ -40,6 +39,12 @@ std::optional<QString> FTSQuery::make(const QString &text)
             piece += c;
     }
     finish();
+    return words;
+}
+
+std::optional<QString> FTSQuery::make(const QString &text)
+{
+    const QStringList words = phrases(text);
     if (words.isEmpty())
         return std::nullopt;
     return words.join(QLatin1Char(' '));

@@ -3,6 +3,7 @@
 #include "Item.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,5 +26,8 @@ constexpr int maxTerms = 64;
 // in the order typed. A word typed again is used once, and at most maxTerms
 // words are used. Nothing when no such word is left.
 std::optional<QString> make(const QString &text);
+
+// The phrases make() joins, in the same order; empty when it gives nothing.
+QStringList phrases(const QString &text);
 
 } // namespace FTSQuery

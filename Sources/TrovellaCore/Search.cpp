@@ -1,6 +1,10 @@
 #include "Database.h"
 
 #include "DatabaseStatement.h"
+#include "MatchRank.h"
+#include "RankingPool.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -29,7 +33,100 @@ const QString &listedColumns()
     return columns;
 }
 
+// The key and sort keys of the filter's matches, best first: the ranking
+// is bm25's, with the row sizes joined rather than looked up one by one.
+// Arguments: the match, the phrases' counts (or NULL), then with `ranged`
+// the first and last key, then the limit.
+QString rankingSelect(ItemFilter filter, bool ranged)
+{
+    return QStringLiteral("SELECT items_fts.rowid AS pk, trovella_rank(items_fts, d.sz, ?2, ")
+           + QLatin1String(MatchRank::weights)
+           + QStringLiteral(") AS score, i.created_at AS at\n"
+                            "FROM items_fts LEFT JOIN items_fts_docsize d ON d.id = items_fts.rowid\n"
+                            "CROSS JOIN items i ON i.pk = items_fts.rowid\n"
+                            "WHERE items_fts MATCH ?1 AND ")
+           + (ranged ? QStringLiteral("items_fts.rowid BETWEEN ?3 AND ?4 AND ") : QString()) + filterClause(filter)
+           + QStringLiteral("\nORDER BY score, at DESC, pk DESC LIMIT ?") + (ranged ? QStringLiteral("5") : QStringLiteral("3"));
+}
+
 } // namespace
+
+void Database::beginRead()
+{
+    std::lock_guard guard(lock);
+    if (db && sqlite3_get_autocommit(db))
+        exec(QStringLiteral("BEGIN"));
+}
+
+void Database::endRead()
+{
+    std::lock_guard guard(lock);
+    if (db && !sqlite3_get_autocommit(db))
+        exec(QStringLiteral("COMMIT"));
+}
+
+QByteArray Database::indexVersion()
+{
+    std::lock_guard guard(lock);
+    // The index's structure record, which every write to it replaces.
+    Statement statement(*this, QStringLiteral("SELECT block FROM items_fts_data WHERE id = 10"), {});
+    if (!statement.step())
+        return {};
+    const void *bytes = sqlite3_column_blob(statement.stmt, 0);
+    return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement.stmt, 0));
+}
+
+std::optional<std::pair<qint64, qint64>> Database::indexedKeys()
+{
+    std::lock_guard guard(lock);
+    // Apart, each is one step down the tree; together, a scan.
+    Statement statement(*this,
+                        QStringLiteral("SELECT (SELECT min(id) FROM items_fts_docsize), (SELECT max(id) FROM items_fts_docsize)"),
+                        {});
+    if (!statement.step() || sqlite3_column_type(statement.stmt, 0) == SQLITE_NULL)
+        return std::nullopt;
+    return std::pair(statement.int64(0), statement.int64(1));
+}
+
+qint64 Database::countRows(const QString &phrase, qint64 first, qint64 last)
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this,
+                        QStringLiteral("SELECT count(*) FROM items_fts WHERE items_fts MATCH ? AND rowid BETWEEN ? AND ?"),
+                        {phrase, first, last});
+    return statement.step() ? statement.int64(0) : 0;
+}
+
+std::vector<Database::RankedRow> Database::rankRows(const QString &match, ItemFilter filter, int limit,
+                                                    std::pair<qint64, qint64> keys, const QByteArray &hits)
+{
+    std::lock_guard guard(lock);
+    Statement statement(*this, rankingSelect(filter, true), {match, DBValue(), keys.first, keys.second, limit});
+    sqlite3_bind_blob(statement.stmt, 2, hits.constData(), int(hits.size()), SQLITE_TRANSIENT);
+    std::vector<RankedRow> rows;
+    while (statement.step())
+        rows.push_back({statement.int64(0), statement.real(1), statement.real(2)});
+    return rows;
+}
+
+QList<Item> Database::itemsWithKeys(const std::vector<qint64> &keys, bool listed)
+{
+    QStringList list;
+    for (qint64 key : keys)
+        list << QString::number(key);
+    std::lock_guard guard(lock);
+    Statement statement(*this,
+                        QStringLiteral("SELECT ") + (listed ? listedColumns() : itemColumns())
+                            + QStringLiteral("\nFROM json_each(?) AS j CROSS JOIN items i ON i.pk = j.value\n"
+                                             "ORDER BY j.key"),
+                        {QLatin1Char('[') + list.join(QLatin1Char(',')) + QLatin1Char(']')});
+    QList<Item> items;
+    while (statement.step()) {
+        items.append(statement.item());
+        items.back().complete = !listed;
+    }
+    return items;
+}
 
 template <class Row>
 void Database::query(ItemFilter filter, const QString &search, int limit, Rows rows, Row row)
@@ -45,6 +142,17 @@ void Database::query(ItemFilter filter, const QString &search, int limit, Rows r
             item.complete = false;
         return item;
     };
+    // The ranking sorts every match: it carries only the row key and the
+    // two sort keys, and the columns are read for the rows kept.
+    auto rankHere = [&] {
+        Statement statement(*this,
+                            QStringLiteral("SELECT ") + columns + QStringLiteral("\nFROM (") + rankingSelect(filter, false)
+                                + QStringLiteral(") AS best\nCROSS JOIN items i ON i.pk = best.pk\n"
+                                                 "ORDER BY best.score, best.at DESC, best.pk DESC"),
+                            {*match, DBValue(), limit});
+        while (statement.step())
+            row(read(statement), QString());
+    };
     std::lock_guard guard(lock);
     if (match && rows == Rows::hits) {
         Statement statement(*this,
@@ -53,27 +161,22 @@ void Database::query(ItemFilter filter, const QString &search, int limit, Rows r
                                                  "FROM items_fts JOIN items i ON i.pk = items_fts.rowid\n"
                                                  "WHERE items_fts MATCH ? AND ")
                                 + filterClause(filter)
-                                + QStringLiteral("\nORDER BY bm25(items_fts, 5.0, 1.0, 8.0, 1.0, 2.0), i.created_at DESC\n"
-                                                 "LIMIT ?"),
+                                + QStringLiteral("\nORDER BY bm25(items_fts, ")
+                                + QLatin1String(MatchRank::weights)
+                                + QStringLiteral("), i.created_at DESC, i.pk DESC\nLIMIT ?"),
                             {*match, limit});
         while (statement.step())
             row(read(statement), statement.text(17));
+    } else if (RankingPool *pool = match && RankingPool::pays(FTSQuery::phrases(search)) ? rankingPool() : nullptr) {
+        std::optional<QList<Item>> best = pool->best(FTSQuery::phrases(search), filter, limit, rows == Rows::listing);
+        if (!best) {
+            rankHere();
+            return;
+        }
+        for (Item &item : *best)
+            row(std::move(item), QString());
     } else if (match) {
-        // The ranking sorts every match: it carries only the row key and
-        // the two sort keys, and the columns are read for the rows kept.
-        Statement statement(*this,
-                            QStringLiteral("SELECT ") + columns
-                                + QStringLiteral("\nFROM (SELECT i.pk AS pk, bm25(items_fts, 5.0, 1.0, 8.0, 1.0, 2.0) AS rank,"
-                                                 " i.created_at AS at\n"
-                                                 "      FROM items_fts JOIN items i ON i.pk = items_fts.rowid\n"
-                                                 "      WHERE items_fts MATCH ? AND ")
-                                + filterClause(filter)
-                                + QStringLiteral("\n      ORDER BY rank, at DESC LIMIT ?) AS best\n"
-                                                 "CROSS JOIN items i ON i.pk = best.pk\n"
-                                                 "ORDER BY best.rank, best.at DESC"),
-                            {*match, limit});
-        while (statement.step())
-            row(read(statement), QString());
+        rankHere();
     } else {
         Statement statement(*this,
                             QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM items i WHERE ")

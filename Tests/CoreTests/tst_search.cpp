@@ -160,6 +160,100 @@ private slots:
         QCOMPARE(rankedIDs(*library.db, ItemFilter::all, QStringLiteral("same"), 1), QStringList{newer.id});
     }
 
+    // A library where many matches score alike: few words, and half the
+    // items made in the same second.
+    static void fillWithLookalikes(Database &db, int count)
+    {
+        const QStringList words{QStringLiteral("alpha"), QStringLiteral("alpine"), QStringLiteral("beta"),
+                                QStringLiteral("gamma"), QStringLiteral("foo-bar"), QStringLiteral("delta")};
+        quint32 seed = 7;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        auto words_ = [&](int n) {
+            QStringList picked;
+            for (int i = 0; i < n; ++i)
+                picked << words[int(next() % quint32(words.size()))];
+            return picked.join(u' ');
+        };
+        const ItemKind kinds[] = {ItemKind::text, ItemKind::link, ItemKind::image};
+        for (int i = 0; i < count; ++i) {
+            Item item = makeItem(kinds[next() % 3], words_(1 + int(next() % 6)), i % 2 ? 5000 : 1000 + i,
+                                 next() % 4 ? QString() : words_(2));
+            item.hash = Hashing::sha256(QStringLiteral("lookalike %1").arg(i));
+            if (item.kind == ItemKind::image)
+                item.ocrText = words_(int(next() % 5));
+            if (next() % 5 == 0)
+                item.note = words_(1);
+            item.favorite = next() % 3 == 0;
+            item.method = next() % 2 ? CaptureMethod::snip : CaptureMethod::clipboard;
+            QVERIFY(db.insert(item));
+        }
+    }
+
+    void rankingOnManyConnectionsKeepsTheOrder_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one word, all") << int(ItemFilter::all) << "alpha" << 1000;
+        QTest::newRow("prefix of two words") << int(ItemFilter::all) << "alp" << 1000;
+        QTest::newRow("two words") << int(ItemFilter::all) << "alp beta" << 1000;
+        QTest::newRow("a phrase of two tokens") << int(ItemFilter::all) << "foo-bar gam" << 1000;
+        QTest::newRow("cut among equal scores") << int(ItemFilter::all) << "delta" << 17;
+        QTest::newRow("limit 1") << int(ItemFilter::all) << "gamma" << 1;
+        QTest::newRow("snips") << int(ItemFilter::snips) << "alpha beta" << 1000;
+        QTest::newRow("images") << int(ItemFilter::images) << "be" << 40;
+        QTest::newRow("links") << int(ItemFilter::links) << "delta" << 1000;
+        QTest::newRow("text") << int(ItemFilter::text) << "gamma alpine" << 1000;
+        QTest::newRow("favorites") << int(ItemFilter::favorites) << "alpha" << 5;
+        QTest::newRow("a word of one letter") << int(ItemFilter::all) << "b alpha" << 1000;
+        QTest::newRow("nothing matches") << int(ItemFilter::all) << "omega" << 1000;
+        QTest::newRow("limit 0") << int(ItemFilter::all) << "alpha" << 0;
+    }
+    void rankingOnManyConnectionsKeepsTheOrder()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, search);
+        QFETCH(int, limit);
+        TempLibrary library;
+        fillWithLookalikes(*library.db, 600);
+        const QStringList expected = rankedIDs(*library.db, ItemFilter(filter), search, limit);
+        const QList<Item> whole = library.db->items(ItemFilter(filter), search, limit);
+        const QList<Item> listed = library.db->listing(ItemFilter(filter), search, limit);
+        for (int connections : {2, 3, 7}) {
+            Database reader(library.path, true);
+            reader.rankInParallel(connections);
+            const QList<Item> found = reader.items(ItemFilter(filter), search, limit);
+            QCOMPARE(ids(found), expected);
+            QCOMPARE(found, whole);
+            QCOMPARE(reader.listing(ItemFilter(filter), search, limit), listed);
+        }
+    }
+
+    void rankingOnManyConnectionsSeesEachWrite()
+    {
+        TempLibrary library;
+        fillWithLookalikes(*library.db, 50);
+        Database reader(library.path, true);
+        reader.rankInParallel(4);
+        const QList<Item> before = reader.items(ItemFilter::all, QStringLiteral("gamma"), 1000);
+        QVERIFY(!before.isEmpty());
+
+        // The connections' reads have ended: the next search sees a delete
+        // and an insert, one in the first part of the keys, one past the last.
+        library.db->deleteItem(before.first().id);
+        Item added = makeItem(ItemKind::text, QStringLiteral("gamma gamma gamma"), 9000, QStringLiteral("gamma"));
+        QVERIFY(library.db->insert(added));
+        // An interrupt while nothing runs does not stop the next search.
+        reader.interrupt();
+        const QStringList after = ids(reader.items(ItemFilter::all, QStringLiteral("gamma"), 1000));
+        QCOMPARE(after, rankedIDs(*library.db, ItemFilter::all, QStringLiteral("gamma"), 1000));
+        QVERIFY(!after.contains(before.first().id));
+        QCOMPARE(after.first(), added.id);
+
+        library.db->run(QStringLiteral("DELETE FROM items"));
+        QVERIFY(reader.items(ItemFilter::all, QStringLiteral("gamma"), 1000).isEmpty());
+    }
+
     void excerptMarksMatches()
     {
         TempLibrary library;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 LibraryReader::LibraryReader(Database &db, const QString &threadName, QObject *parent, Tuning tuning)
@@ -65,6 +66,8 @@ Database &LibraryReader::openConnection()
             } catch (const DBError &error) {
                 trovellaLog(QStringLiteral("Trovella: tuning the library reader failed: ") + error.description());
             }
+            // A search whose words are in most items ranks all of them.
+            own_->rankInParallel(std::min(8, QThread::idealThreadCount()));
         }
     }
     std::lock_guard guard(runningLock_);
