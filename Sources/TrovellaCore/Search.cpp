@@ -46,7 +46,7 @@ QString rankingSelect(ItemFilter filter, bool ranged)
                             "CROSS JOIN items i ON i.pk = items_fts.rowid\n"
                             "WHERE items_fts MATCH ?1 AND ")
            + (ranged ? QStringLiteral("items_fts.rowid BETWEEN ?3 AND ?4 AND ") : QString()) + filterClause(filter)
-           + QStringLiteral("\nORDER BY score, at DESC, pk DESC LIMIT ?") + (ranged ? QStringLiteral("5") : QStringLiteral("3"));
+           + QStringLiteral("\nORDER BY score, at DESC, pk DESC LIMIT ") + (ranged ? QLatin1String("?5") : QLatin1String("?3"));
 }
 
 } // namespace
@@ -142,17 +142,6 @@ void Database::query(ItemFilter filter, const QString &search, int limit, Rows r
             item.complete = false;
         return item;
     };
-    // The ranking sorts every match: it carries only the row key and the
-    // two sort keys, and the columns are read for the rows kept.
-    auto rankHere = [&] {
-        Statement statement(*this,
-                            QStringLiteral("SELECT ") + columns + QStringLiteral("\nFROM (") + rankingSelect(filter, false)
-                                + QStringLiteral(") AS best\nCROSS JOIN items i ON i.pk = best.pk\n"
-                                                 "ORDER BY best.score, best.at DESC, best.pk DESC"),
-                            {*match, DBValue(), limit});
-        while (statement.step())
-            row(read(statement), QString());
-    };
     std::lock_guard guard(lock);
     if (match && rows == Rows::hits) {
         Statement statement(*this,
@@ -167,16 +156,27 @@ void Database::query(ItemFilter filter, const QString &search, int limit, Rows r
                             {*match, limit});
         while (statement.step())
             row(read(statement), statement.text(17));
-    } else if (RankingPool *pool = match && RankingPool::pays(FTSQuery::phrases(search)) ? rankingPool() : nullptr) {
-        std::optional<QList<Item>> best = pool->best(FTSQuery::phrases(search), filter, limit, rows == Rows::listing);
-        if (!best) {
-            rankHere();
+    } else if (match) {
+        // Ranked in parts where that pays, else here; the same rows either way.
+        const QStringList phrases = FTSQuery::phrases(search);
+        RankingPool *pool = RankingPool::pays(phrases) ? rankingPool() : nullptr;
+        std::optional<QList<Item>> best;
+        if (pool)
+            best = pool->best(phrases, filter, limit, rows == Rows::listing);
+        if (best) {
+            for (Item &item : *best)
+                row(std::move(item), QString());
             return;
         }
-        for (Item &item : *best)
-            row(std::move(item), QString());
-    } else if (match) {
-        rankHere();
+        // The ranking sorts every match: it carries only the row key and
+        // the two sort keys, and the columns are read for the rows kept.
+        Statement statement(*this,
+                            QStringLiteral("SELECT ") + columns + QStringLiteral("\nFROM (") + rankingSelect(filter, false)
+                                + QStringLiteral(") AS best\nCROSS JOIN items i ON i.pk = best.pk\n"
+                                                 "ORDER BY best.score, best.at DESC, best.pk DESC"),
+                            {*match, DBValue(), limit});
+        while (statement.step())
+            row(read(statement), QString());
     } else {
         Statement statement(*this,
                             QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM items i WHERE ")
