@@ -208,10 +208,11 @@ void Database::interrupt()
         pool->interrupt();
 }
 
-void Database::rankInParallel(int connections)
+void Database::rankInParallel(int connections, qint64 fewMatches)
 {
     std::lock_guard guard(lock);
     rankers = path().isEmpty() ? 0 : connections;
+    rankersFewMatches = fewMatches;
 }
 
 RankingPool *Database::rankingPool()
@@ -219,7 +220,7 @@ RankingPool *Database::rankingPool()
     std::lock_guard guard(lock);
     if (!ranking && rankers > 1) {
         try {
-            ranking = std::make_unique<RankingPool>(path(), rankers);
+            ranking = std::make_unique<RankingPool>(path(), rankers, rankersFewMatches);
             rankingShown = ranking.get();
         } catch (const DBError &error) {
             trovellaLog(QStringLiteral("Trovella: ranking searches on one connection: ") + error.description());

@@ -95,9 +95,10 @@ public:
     void limitTime(std::chrono::milliseconds limit);
     // From now on, searches of this connection rank their matches on
     // `connections` read-only connections to the same file at once, each
-    // over a part of the rows; the order is the same. They open at the
-    // first search; where they cannot, searches rank here.
-    void rankInParallel(int connections);
+    // over a part of the rows, when more than `fewMatches` rows may match;
+    // the order is the same. They open at the first search; where they
+    // cannot, searches rank here.
+    void rankInParallel(int connections, qint64 fewMatches = 20000);
 
     // One statement that yields no rows.
     void run(const QString &sql, const QList<DBValue> &values = {});
@@ -205,6 +206,7 @@ private:
     // The ranking connections, opened by the first search that needs them.
     RankingPool *rankingPool();
     int rankers = 0;
+    qint64 rankersFewMatches = 0;
     std::unique_ptr<RankingPool> ranking;
     // The same, for interrupt() on other threads.
     std::atomic<RankingPool *> rankingShown{nullptr};

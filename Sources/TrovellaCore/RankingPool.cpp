@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <latch>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -26,7 +27,8 @@ QThreadPool &rankingThreads()
 
 } // namespace
 
-RankingPool::RankingPool(const QString &path, int connections)
+RankingPool::RankingPool(const QString &path, int connections, qint64 fewMatches)
+    : fewMatches_(fewMatches)
 {
     for (int i = 0; i < connections; ++i) {
         auto connection = std::make_unique<Database>(path, true);
@@ -107,50 +109,60 @@ std::optional<QList<Item>> RankingPool::best(const QStringList &phrases, ItemFil
 {
     interrupted_ = false;
     const size_t parts = connections_.size();
+    // Where the parts are cut. The first and the last part are open-ended,
+    // so a row written since is in one of them.
+    const std::optional<std::pair<qint64, qint64>> keys = connections_.front()->indexedKeys();
+    if (!keys)
+        return QList<Item>();
+    const long double span = static_cast<long double>(keys->second) - static_cast<long double>(keys->first) + 1;
+    auto firstOf = [&](size_t k) {
+        return k == 0 ? std::numeric_limits<qint64>::min()
+                      : keys->first + qint64(span * static_cast<long double>(k) / static_cast<long double>(parts));
+    };
+    auto lastOf = [&](size_t k) { return k + 1 == parts ? std::numeric_limits<qint64>::max() : firstOf(k + 1) - 1; };
+    const std::pair<qint64, qint64> everyKey{firstOf(0), lastOf(parts - 1)};
+    const QString match = phrases.join(QLatin1Char(' '));
+
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct Reads {
             RankingPool &pool;
             ~Reads() { pool.endReads(); }
         } reads{*this};
         std::vector<QByteArray> versions(parts);
+        std::vector<std::vector<qint64>> counts(parts);
         onEach([&](Database &connection, size_t k) {
             connection.beginRead();
             versions[k] = connection.indexVersion();
-        });
-        if (std::adjacent_find(versions.begin(), versions.end(), std::not_equal_to<>()) != versions.end())
-            continue;
-        const std::optional<std::pair<qint64, qint64>> keys = connections_.front()->indexedKeys();
-        if (!keys)
-            return QList<Item>();
-        // The keys split evenly; long double holds any span of 64-bit keys.
-        const long double span = static_cast<long double>(keys->second) - static_cast<long double>(keys->first) + 1;
-        auto firstOf = [&](size_t k) {
-            return keys->first + qint64(span * static_cast<long double>(k) / static_cast<long double>(parts));
-        };
-        auto lastOf = [&](size_t k) { return k + 1 == parts ? keys->second : firstOf(k + 1) - 1; };
-
-        std::vector<std::vector<qint64>> counts(parts);
-        onEach([&](Database &connection, size_t k) {
             for (const QString &phrase : phrases)
                 counts[k].push_back(connection.countRows(phrase, firstOf(k), lastOf(k)));
         });
+        if (std::adjacent_find(versions.begin(), versions.end(), std::not_equal_to<>()) != versions.end())
+            continue;
         std::vector<qint64> hits(size_t(phrases.size()), 0);
         for (const std::vector<qint64> &part : counts)
             for (size_t p = 0; p < part.size(); ++p)
                 hits[p] += part[p];
-
-        const QString match = phrases.join(QLatin1Char(' '));
         const QByteArray packed = MatchRank::packHits(hits);
+
+        // No more rows match than hold the rarest phrase.
+        Database &first = *connections_.front();
+        if (*std::min_element(hits.begin(), hits.end()) <= fewMatches_) {
+            std::vector<qint64> kept;
+            for (const Database::RankedRow &row : first.rankRows(match, filter, limit, everyKey, packed))
+                kept.push_back(row.key);
+            return first.itemsWithKeys(kept, listed);
+        }
+
         std::vector<std::vector<Database::RankedRow>> rows(parts);
         onEach([&](Database &connection, size_t k) {
             rows[k] = connection.rankRows(match, filter, limit, {firstOf(k), lastOf(k)}, packed);
         });
-
         std::vector<Database::RankedRow> all;
         for (auto &part : rows)
             all.insert(all.end(), part.begin(), part.end());
         const auto kept = std::min(all.size(), size_t(std::max(0, limit)));
         std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(kept), all.end(), Database::RankedRow::before);
+
         // Each connection reads a run of the rows kept, in the state it ranked.
         std::vector<std::vector<qint64>> runs(parts);
         for (size_t i = 0; i < kept; ++i)

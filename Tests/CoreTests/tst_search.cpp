@@ -219,9 +219,10 @@ private slots:
         const QStringList expected = rankedIDs(*library.db, ItemFilter(filter), search, limit);
         const QList<Item> whole = library.db->items(ItemFilter(filter), search, limit);
         const QList<Item> listed = library.db->listing(ItemFilter(filter), search, limit);
-        for (int connections : {2, 3, 7}) {
+        // Ranked in parts, or all on one of the connections.
+        for (auto [connections, fewMatches] : {std::pair(2, 0), std::pair(3, 0), std::pair(7, 0), std::pair(3, 100000)}) {
             Database reader(library.path, true);
-            reader.rankInParallel(connections);
+            reader.rankInParallel(connections, fewMatches);
             const QList<Item> found = reader.items(ItemFilter(filter), search, limit);
             QCOMPARE(ids(found), expected);
             QCOMPARE(found, whole);
@@ -234,7 +235,7 @@ private slots:
         TempLibrary library;
         fillWithLookalikes(*library.db, 50);
         Database reader(library.path, true);
-        reader.rankInParallel(4);
+        reader.rankInParallel(4, 0);
         const QList<Item> before = reader.items(ItemFilter::all, QStringLiteral("gamma"), 1000);
         QVERIFY(!before.isEmpty());
 

@@ -15,8 +15,10 @@
 
 class RankingPool {
 public:
-    // Throws DBError when a connection cannot be opened.
-    RankingPool(const QString &path, int connections);
+    // Up to fewMatches candidate rows, one connection ranks them all: that
+    // is sooner than handing them out in parts. Throws DBError when a
+    // connection cannot be opened.
+    RankingPool(const QString &path, int connections, qint64 fewMatches);
     ~RankingPool();
     RankingPool(const RankingPool &) = delete;
     RankingPool &operator=(const RankingPool &) = delete;
@@ -40,5 +42,6 @@ private:
     void endReads();
 
     std::vector<std::unique_ptr<Database>> connections_;
+    qint64 fewMatches_;
     std::atomic<bool> interrupted_{false};
 };
