@@ -9,7 +9,6 @@
 #include <exception>
 #include <latch>
 #include <limits>
-#include <mutex>
 
 namespace {
 
