@@ -9,6 +9,7 @@
 #include <exception>
 #include <latch>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -74,21 +75,27 @@ void RankingPool::onEach(const std::function<void(Database &, size_t)> &work)
 {
     if (interrupted_)
         throw DBError(QStringLiteral("interrupted"));
-    std::vector<std::exception_ptr> errors(connections_.size());
-    std::latch done(std::ptrdiff_t(connections_.size()));
-    auto run = [&](size_t k) {
+    // Shared with the jobs: a job may still be leaving count_down() when
+    // the wait here has returned.
+    struct Run {
+        explicit Run(size_t jobs) : errors(jobs), done(std::ptrdiff_t(jobs)) {}
+        std::vector<std::exception_ptr> errors;
+        std::latch done;
+    };
+    const auto state = std::make_shared<Run>(connections_.size());
+    auto run = [this, &work](Run &shared, size_t k) {
         try {
             work(*connections_[k], k);
         } catch (...) {
-            errors[k] = std::current_exception();
+            shared.errors[k] = std::current_exception();
         }
-        done.count_down();
+        shared.done.count_down();
     };
     for (size_t k = 1; k < connections_.size(); ++k)
-        rankingThreads().start([&run, k] { run(k); });
-    run(0);
-    done.wait();
-    for (const std::exception_ptr &error : errors)
+        rankingThreads().start([run, state, k] { run(*state, k); });
+    run(*state, 0);
+    state->done.wait();
+    for (const std::exception_ptr &error : state->errors)
         if (error)
             std::rethrow_exception(error);
 }

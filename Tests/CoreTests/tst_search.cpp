@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 class SearchTest : public QObject {
     Q_OBJECT
 
@@ -253,6 +257,38 @@ private slots:
 
         library.db->run(QStringLiteral("DELETE FROM items"));
         QVERIFY(reader.items(ItemFilter::all, QStringLiteral("gamma"), 1000).isEmpty());
+    }
+
+    // An interrupt at any moment of a search ends it, with its rows or an
+    // error ("interrupted", or the index's own when it came while the index
+    // was being opened); the connections are left ready and the next search
+    // sees the library as it is now.
+    void rankingOnManyConnectionsSurvivesInterrupts()
+    {
+        TempLibrary library;
+        fillWithLookalikes(*library.db, 3000);
+        Database reader(library.path, true);
+        reader.rankInParallel(4, 0);
+        const QString search = QStringLiteral("alp beta");
+        for (int round = 0; round < 30; ++round) {
+            std::atomic<bool> started{false};
+            std::thread searching([&] {
+                started = true;
+                try {
+                    reader.listing(ItemFilter::all, search, 5001);
+                } catch (const DBError &) {
+                }
+            });
+            while (!started)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(round * 150));
+            reader.interrupt();
+            searching.join();
+            Item added = makeItem(ItemKind::text, QStringLiteral("alpine beta %1").arg(round), 6000 + round);
+            QVERIFY(library.db->insert(added));
+            QCOMPARE(ids(reader.items(ItemFilter::all, search, 5001)),
+                     rankedIDs(*library.db, ItemFilter::all, search, 5001));
+        }
     }
 
     void excerptMarksMatches()
