@@ -179,8 +179,9 @@ private:
     std::optional<std::pair<qint64, qint64>> indexedKeys();
     // Rows with keys from first to last that hold the phrase.
     qint64 countRows(const QString &phrase, qint64 first, qint64 last);
-    // The filter's best `limit` matches among the keys of `keys`, best first,
-    // ranked with the phrases' counts over the whole table.
+    // The filter's best `limit` matches with keys from keys.first to
+    // keys.second, best first, ranked with `hits`, the phrases' counts over
+    // the whole table.
     std::vector<RankedRow> rankRows(const QString &match, ItemFilter filter, int limit,
                                     std::pair<qint64, qint64> keys, const QByteArray &hits);
     // The items with these keys, in the same order, whole or as listed;
