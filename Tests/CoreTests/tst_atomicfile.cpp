@@ -10,8 +10,14 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +34,55 @@ QString failureOf(const QString &path, const QByteArray &bytes)
         return error.description();
     }
     return QStringLiteral("(written)");
+}
+
+bool writeWhole(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+// Runs work in a child process that has a 64 KiB file system of its own at
+// folder: as root, in a mount namespace of its own; else, as the user, in a
+// user namespace, as an unprivileged user may. The mount never reaches this
+// process. Gives what work returned, or nothing where this kernel allows
+// neither.
+std::optional<QByteArray> inSmallFileSystem(const QString &folder, const std::function<QByteArray()> &work)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const QByteArray where = QFile::encodeName(folder);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeWhole("/proc/self/setgroups", "deny")
+                || !writeWhole("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
+                || !writeWhole("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
+                ::_exit(77);
+        }
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        const QByteArray result = work();
+        ::_exit(::write(out[1], result.constData(), size_t(result.size())) == result.size() ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return result;
 }
 
 // A file-size limit for this process while it lives; SIGXFSZ ignored, so
@@ -108,27 +163,30 @@ void AtomicFileTest::failureGivesTheSystemText()
     QString folder = dir.path();
     const QByteArray bytes(200 * 1024, 'x');
     std::unique_ptr<FileSizeLimit> limit;
-    bool mounted = false;
     if (cause == "full") {
         folder = dir.filePath("small");
         QVERIFY(QDir().mkpath(folder));
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("a small file system cannot be mounted here (it needs root)");
-        mounted = true;
     } else if (cause == "limit") {
         limit = std::make_unique<FileSizeLimit>(64 * 1024);
     } else {
         folder = dir.filePath("gone");
     }
     const QString path = folder + "/item.png";
-    const QString failure = failureOf(path, bytes);
+    // The failure's text, then the files left, a line each.
+    auto attempt = [&] { return (QStringList{failureOf(path, bytes)} + filesIn(folder)).join(u'\n').toUtf8(); };
+    std::optional<QByteArray> outcome;
+    if (cause == "full") {
+        outcome = inSmallFileSystem(folder, attempt);
+        if (!outcome)
+            QSKIP("this kernel lets neither root mount a file system nor a user make a namespace to mount one in");
+    } else {
+        outcome = attempt();
+    }
     limit.reset();
-    const QStringList left = filesIn(folder);
-    if (mounted)
-        ::umount(QFile::encodeName(folder).constData());
-    QCOMPARE(failure, QStringLiteral("Could not write %1: %2").arg(path, text));
+    const QStringList lines = QString::fromUtf8(*outcome).split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("Could not write %1: %2").arg(path, text));
     // Neither the file nor its temporary is left behind.
-    QCOMPARE(left, QStringList());
+    QCOMPARE(lines.mid(1), QStringList());
 }
 
 void AtomicFileTest::temporaryNames_data()

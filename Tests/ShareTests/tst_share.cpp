@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -548,26 +548,46 @@ void ShareTest::folder()
     QCOMPARE(modeOf(expected), mode_t(0700));
 }
 
-// An allocation that fails (here under a small address-space limit) ends
-// like every other failure, not with an abort.
+// An allocation that fails ends like every other failure, not with an
+// abort. The program runs under a small address-space limit; under
+// AddressSanitizer, whose shadow memory needs far more address space, its
+// allocator refuses the large allocation instead.
 void ShareTest::outOfMemoryEndsWithAStatus()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space cap");
-#endif
-    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
-        QSKIP("needs prlimit");
     Sandbox box;
     QVERIFY(box.copied);
     const QString picture = box.path(QStringLiteral("big.png"));
     QVERIFY(writeFile(picture, pngBytes.left(8) + QByteArray(50'000'000, '\0')));
     QProcess process;
-    process.setProcessEnvironment(box.env);
-    process.start(QStringLiteral("prlimit"), {QStringLiteral("--as=%1").arg(80 * 1024 * 1024), box.program, picture});
+    QProcessEnvironment env = box.env;
+#if defined(__SANITIZE_ADDRESS__)
+    // The refusal is logged as a warning; its reports go to the sandbox and
+    // are read below, so any other report still fails the test.
+    const QString reports = box.path(QStringLiteral("asan"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS"))
+                   + QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=32:log_path=") + reports);
+#else
+    process.setChildProcessModifier([] {
+        const rlimit cap{80 * 1024 * 1024, 80 * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &cap);
+    });
+#endif
+    process.setProcessEnvironment(env);
+    process.start(box.program, {picture});
     QVERIFY(process.waitForFinished(30000));
     box.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     box.errors = process.readAllStandardError();
     verifyFailure(box, 1);
+#if defined(__SANITIZE_ADDRESS__)
+    static const QRegularExpression refusal(QStringLiteral("^==\\d+==WARNING: AddressSanitizer failed to allocate \\S+ bytes$"));
+    for (const QString &name : QDir(box.path(QString())).entryList({QStringLiteral("asan.*")}, QDir::Files)) {
+        QFile report(box.path(name));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(report.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(refusal.match(line).hasMatch(), qPrintable(line));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(ShareTest)
