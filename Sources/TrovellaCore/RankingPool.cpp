@@ -46,14 +46,10 @@ bool RankingPool::pays(const QStringList &phrases)
     for (const QString &phrase : phrases) {
         // The characters of the last word, from its end back to the first
         // that is no letter or number.
+        const QList<uint> characters = phrase.toUcs4();
         int length = 0;
-        for (qsizetype i = phrase.size() - 1; i >= 0; --i) {
-            char32_t c = phrase.at(i).unicode();
-            if (phrase.at(i).isLowSurrogate() && i > 0 && phrase.at(i - 1).isHighSurrogate()) {
-                c = QChar::surrogateToUcs4(phrase.at(i - 1), phrase.at(i));
-                --i;
-            }
-            if (QChar::isLetterOrNumber(c))
+        for (auto c = characters.crbegin(); c != characters.crend(); ++c) {
+            if (QChar::isLetterOrNumber(char32_t(*c)))
                 ++length;
             else if (length > 0)
                 break;
