@@ -92,7 +92,9 @@ void write(const QString &path, const QByteArray &bytes, Sync sync)
 
 bool isTemporaryName(const QString &fileName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.trovella-part-[A-Za-z0-9]{%1}$").arg(randomLength));
+    static const QRegularExpression pattern(QStringLiteral("^\\..+%1[A-Za-z0-9]{%2}$")
+                                                .arg(QRegularExpression::escape(temporaryMark))
+                                                .arg(randomLength));
     return pattern.match(fileName).hasMatch();
 }
 

@@ -230,12 +230,13 @@ RankingPool *Database::rankingPool()
     return ranking.get();
 }
 
-void Database::tuneForReads()
+void Database::tuneForReads(bool largeCache)
 {
     // 32 MiB of page cache at most. The mapping (SQLite caps it at its
     // compiled-in limit) costs address space; its pages are the kernel's
     // file cache, read without a copy or a system call.
-    exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=4294967296;"));
+    exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA mmap_size=4294967296;")
+         + (largeCache ? QStringLiteral(" PRAGMA cache_size=-32768;") : QString()));
 }
 
 void Database::limitTime(std::chrono::milliseconds limit)
@@ -435,16 +436,6 @@ QList<Item> Database::pendingOCR()
     QList<Item> result;
     while (statement.step())
         result.append(statement.item());
-    return result;
-}
-
-QList<std::pair<QString, std::optional<QString>>> Database::imageFiles()
-{
-    std::lock_guard guard(lock);
-    Statement statement(*this, QStringLiteral("SELECT id, asset FROM items WHERE kind='image'"), {});
-    QList<std::pair<QString, std::optional<QString>>> result;
-    while (statement.step())
-        result.append({statement.text(0), statement.optionalText(1)});
     return result;
 }
 

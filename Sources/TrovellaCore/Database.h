@@ -86,9 +86,9 @@ public:
     // with an error; a no-op while none runs.
     void interrupt();
     // Sets a connection that only reads up for large result sets:
-    // temporary tables and sorts in memory, a larger page cache, the file
-    // read through a memory mapping.
-    void tuneForReads();
+    // temporary tables and sorts in memory, the file read through a memory
+    // mapping, and unless told otherwise a larger page cache.
+    void tuneForReads(bool largeCache = true);
     // From now on, a statement still running `limit` after this call is
     // stopped (SQLite's "interrupted" error). For callers that answer
     // someone who should not wait on a runaway query.
@@ -99,6 +99,8 @@ public:
     // the order is the same. They open at the first search; where they
     // cannot, searches rank here.
     void rankInParallel(int connections, qint64 fewMatches = 20000);
+    // More ranking connections than this gain nothing.
+    static constexpr int maxRankingConnections = 8;
 
     // One statement that yields no rows.
     void run(const QString &sql, const QList<DBValue> &values = {});
@@ -122,8 +124,6 @@ public:
     std::optional<Item> itemByHash(const QString &hash);
     // Image items whose text recognition has not stored a result.
     QList<Item> pendingOCR();
-    // Id and asset name of every image item: the rows that own files.
-    QList<std::pair<QString, std::optional<QString>>> imageFiles();
     ItemCounts counts();
 
     // Blank search: the filter's items newest first with empty excerpts.

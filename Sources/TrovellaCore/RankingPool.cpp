@@ -19,7 +19,8 @@ QThreadPool &rankingThreads()
 {
     static QThreadPool *threads = [] {
         auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount()) - 1));
+        pool->setMaxThreadCount(
+            std::max(1, std::min(Database::maxRankingConnections, QThread::idealThreadCount()) - 1));
         return pool;
     }();
     return *threads;
@@ -33,7 +34,7 @@ RankingPool::RankingPool(const QString &path, int connections, qint64 fewMatches
     for (int i = 0; i < connections; ++i) {
         auto connection = std::make_unique<Database>(path, true);
         // Pages come through the mapping; the cache holds little else.
-        connection->exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA mmap_size=4294967296;"));
+        connection->tuneForReads(false);
         connections_.push_back(std::move(connection));
     }
 }
@@ -107,7 +108,8 @@ void RankingPool::endReads()
     }
 }
 
-std::optional<QList<Item>> RankingPool::best(const QStringList &phrases, ItemFilter filter, int limit, bool listed)
+std::optional<QList<Item>> RankingPool::best(const QStringList &phrases, const QString &match, ItemFilter filter,
+                                             int limit, bool listed)
 {
     interrupted_ = false;
     const size_t parts = connections_.size();
@@ -123,7 +125,6 @@ std::optional<QList<Item>> RankingPool::best(const QStringList &phrases, ItemFil
     };
     auto lastOf = [&](size_t k) { return k + 1 == parts ? std::numeric_limits<qint64>::max() : firstOf(k + 1) - 1; };
     const std::pair<qint64, qint64> everyKey{firstOf(0), lastOf(parts - 1)};
-    const QString match = phrases.join(QLatin1Char(' '));
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct Reads {

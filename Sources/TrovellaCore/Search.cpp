@@ -162,7 +162,7 @@ void Database::query(ItemFilter filter, const QString &search, int limit, Rows r
         RankingPool *pool = RankingPool::pays(phrases) ? rankingPool() : nullptr;
         std::optional<QList<Item>> best;
         if (pool)
-            best = pool->best(phrases, filter, limit, rows == Rows::listing);
+            best = pool->best(phrases, *match, filter, limit, rows == Rows::listing);
         if (best) {
             for (Item &item : *best)
                 row(std::move(item), QString());

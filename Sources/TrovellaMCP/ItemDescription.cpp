@@ -110,10 +110,9 @@ std::optional<json> picture(const Item &item, int64_t budget)
     if (bytes.size() <= budget) {
         // Only data that really is a GIF or a PNG, and decodes, goes out as
         // one (a file damaged since its ingest fails the decode).
-        if (ImageTools::isGIF(bytes) && PictureShrinker::decodes(bytes))
-            return imageContent(bytes, "image/gif");
-        if (ImageTools::isPNG(bytes) && PictureShrinker::decodes(bytes))
-            return imageContent(bytes, "image/png");
+        const bool gif = ImageTools::isGIF(bytes);
+        if ((gif || ImageTools::isPNG(bytes)) && PictureShrinker::decodes(bytes))
+            return imageContent(bytes, gif ? "image/gif" : "image/png");
     }
     const std::optional<QByteArray> jpeg = PictureShrinker::jpegThumbnail(bytes, 1568, 0.82);
     if (!jpeg)

@@ -144,8 +144,7 @@ void SingleInstanceTest::silentPrimaryFailsTheLaterLaunch()
 
     LocalSingleInstance later(folder, QStringLiteral("instance-s"), 600);
     QFuture<Claim> claimed = QtConcurrent::run([&] { return later.claim({"file:///tmp/x.png"}); });
-    while (!claimed.isFinished())
-        QTest::qWait(10);
+    QVERIFY(QTest::qWaitFor([&] { return claimed.isFinished(); }, 60000));
     QCOMPARE(claimed.result(), Claim::failed);
     QVERIFY2(later.failureText().startsWith("Trovella is already running but did not answer"),
              qPrintable(later.failureText()));
@@ -165,8 +164,7 @@ void SingleInstanceTest::oversizedRequestSaysSo()
     LocalSingleInstance later(folder, QStringLiteral("instance-o"));
     const QStringList arguments{QString(2 << 20, u'a')};
     QFuture<Claim> claimed = QtConcurrent::run([&] { return later.claim(arguments); });
-    while (!claimed.isFinished())
-        QTest::qWait(10);
+    QVERIFY(QTest::qWaitFor([&] { return claimed.isFinished(); }, 60000));
     QCOMPARE(claimed.result(), Claim::failed);
     QCOMPARE(later.failureText(), QStringLiteral("Trovella is already running, but the request was too large to hand "
                                                  "over (more than 1 MB); nothing was handed to it."));

@@ -139,9 +139,10 @@ void StartupTest::trayMenuFollowsTheSettings()
     granting.define(1, services.settings->snipShortcut(), {});
     granting.define(2, services.settings->quickShortcut(), {});
     services.settings->updateShortcutWarning(granting);
+    QVERIFY(entry("Take Snip") && entry("Quick Search"));
+    QCOMPARE(services.settings->shortcutWarning(), QString());
     QVERIFY(entry("Take Snip")->icon().isNull());
-    QVERIFY(entry("Take Snip")->toolTip() != services.settings->shortcutWarning()
-            || services.settings->shortcutWarning().isEmpty());
+    const QString plainTip = entry("Take Snip")->toolTip();
     auto backend = std::make_unique<FakeHotKeyBackend>();
     backend->takenByOthers << services.settings->snipShortcut();
     HotKeyCenter refusing(std::move(backend));
@@ -155,6 +156,7 @@ void StartupTest::trayMenuFollowsTheSettings()
     QVERIFY(tray.menu()->toolTipsVisible());
     services.settings->updateShortcutWarning(granting);
     QVERIFY(entry("Take Snip")->icon().isNull());
+    QCOMPARE(entry("Take Snip")->toolTip(), plainTip);
 
     // The mark reads on light and dark panels alike, whatever the app's appearance.
     for (AccentChoice accent : {AccentChoice::terracotta, AccentChoice::blue}) {

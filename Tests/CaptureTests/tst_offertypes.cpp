@@ -146,7 +146,6 @@ private slots:
         QCOMPARE(describe(ClipboardReader::read(view, true, true, true)), expected);
         QVERIFY(!view.failed());
         // Each type travels once, even when the reader looks twice.
-        asked.removeDuplicates();
         received.removeDuplicates();
         QCOMPARE(asked, received);
     }

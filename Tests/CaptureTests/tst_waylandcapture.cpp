@@ -128,7 +128,8 @@ class TestWaylandCapture : public QObject {
         // Every change seen so far has been polled and its read is over.
         void settle()
         {
-            QTest::qWait(1500);
+            QTest::qWait(ClipboardMonitor::appWaitMs + 500);
+            QTRY_VERIFY_WITH_TIMEOUT(!monitor.reading(), 10000);
             lib.settle();
         }
     };

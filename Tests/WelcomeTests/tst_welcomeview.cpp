@@ -299,7 +299,7 @@ private slots:
                 QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
         });
         bool stuck = false;
-        QTimer::singleShot(5000, qApp, [&stuck] {
+        QTimer::singleShot(5000, &h.window, [&stuck] {
             stuck = true;
             QCoreApplication::exit(1);
         });

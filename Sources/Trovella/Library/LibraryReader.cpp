@@ -67,7 +67,7 @@ Database &LibraryReader::openConnection()
                 trovellaLog(QStringLiteral("Trovella: tuning the library reader failed: ") + error.description());
             }
             // A search whose words are in most items ranks all of them.
-            own_->rankInParallel(std::min(8, QThread::idealThreadCount()));
+            own_->rankInParallel(std::min(Database::maxRankingConnections, QThread::idealThreadCount()));
         }
     }
     std::lock_guard guard(runningLock_);

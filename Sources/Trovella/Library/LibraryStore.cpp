@@ -14,8 +14,6 @@
 #include "Workspace.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -24,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -95,9 +92,7 @@ void removeTemporaries(const QString &folder, const std::atomic_bool &stop)
         if (!entry)
             break;
         // Every temporary is hidden: the rest are passed over without a look.
-        if (entry->d_name[0] != '.' || !std::strstr(entry->d_name, ".trovella-part-"))
-            continue;
-        if (!AtomicFile::isTemporaryName(QFile::decodeName(entry->d_name)))
+        if (entry->d_name[0] != '.' || !AtomicFile::isTemporaryName(QFile::decodeName(entry->d_name)))
             continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
@@ -661,12 +656,14 @@ void LibraryStore::finishIngest(const IngestResult &result, const Capture &captu
     const bool select = capture.select;
     const CaptureMethod method = capture.method;
     bool kept = false;
-    if (result.error && !result.refused && !stopped_ && retryBytes_ + sizeOf(capture.content) <= retryBudget) {
+    qint64 waiting = sizeOf(capture.content);
+    for (const Capture &held : std::as_const(retries_))
+        waiting += sizeOf(held.content);
+    if (result.error && !result.refused && !stopped_ && waiting <= retryBudget) {
         // Kept until the library takes writes again; a share keeps its file too.
         Capture again = capture;
         again.retry = true;
         again.select = false;
-        retryBytes_ += sizeOf(capture.content);
         retries_.append(again);
         if (!retryTimer_->isActive())
             retryTimer_->start();
@@ -734,7 +731,6 @@ void LibraryStore::retryFailedCaptures()
     if (stopped_)
         return;
     const QList<Capture> waiting = std::exchange(retries_, {});
-    retryBytes_ = 0;
     retryTimer_->stop();
     for (const Capture &capture : waiting)
         enqueue(capture);

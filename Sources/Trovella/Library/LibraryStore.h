@@ -316,7 +316,6 @@ private:
     // Hand-off files being imported, so one named twice is imported once.
     QSet<QString> sharesInFlight_;
     QList<Capture> retries_;
-    qint64 retryBytes_ = 0;
     QTimer *retryTimer_ = nullptr;
     QThread *sweep_ = nullptr;
     std::atomic_bool sweepStop_ = false;

@@ -31,12 +31,15 @@ int ThumbnailCache::sizeClass(int pixels)
     return std::min(rounded, thumbnailPixels);
 }
 
-QList<int> ThumbnailCache::sizeClasses()
+const QList<int> &ThumbnailCache::sizeClasses()
 {
-    QList<int> sizes;
-    for (int size = sizeStep; size < thumbnailPixels; size += sizeStep)
-        sizes << size;
-    sizes << thumbnailPixels;
+    static const QList<int> sizes = [] {
+        QList<int> all;
+        for (int size = sizeStep; size < thumbnailPixels; size += sizeStep)
+            all << size;
+        all << thumbnailPixels;
+        return all;
+    }();
     return sizes;
 }
 
@@ -53,7 +56,7 @@ int ThumbnailCache::pixelsFor(const Item &item, const QSizeF &box, bool cover)
 
 std::optional<QImage> ThumbnailCache::cached(const QString &id, int pixels) const
 {
-    static const QList<int> sizes = sizeClasses();
+    const QList<int> &sizes = sizeClasses();
     QMutexLocker locker(&mutex_);
     if (pixels <= 0) {
         for (auto size = sizes.crbegin(); size != sizes.crend(); ++size)
@@ -76,9 +79,8 @@ void ThumbnailCache::store(const Key &key, const QImage &image)
 
 void ThumbnailCache::remove(const QString &id)
 {
-    static const QList<int> sizes = sizeClasses();
     QMutexLocker locker(&mutex_);
-    for (int size : sizes)
+    for (int size : sizeClasses())
         cache_.remove(Key{id, size});
 }
 

@@ -63,7 +63,7 @@ private:
         bool operator==(const Key &other) const = default;
         friend size_t qHash(const Key &key, size_t seed = 0) noexcept { return qHashMulti(seed, key.id, key.size); }
     };
-    static QList<int> sizeClasses();
+    static const QList<int> &sizeClasses();
     void store(const Key &key, const QImage &image);
 
     mutable QMutex mutex_;

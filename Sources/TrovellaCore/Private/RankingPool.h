@@ -23,11 +23,13 @@ public:
     RankingPool(const RankingPool &) = delete;
     RankingPool &operator=(const RankingPool &) = delete;
 
-    // The filter's best `limit` matches of the phrases, best first, whole
+    // The filter's best `limit` matches of the phrases (match joins them),
+    // best first, whole
     // or as listed. Nothing when the connections saw the index in
     // different states (a write landed while they started) each time they
     // tried.
-    std::optional<QList<Item>> best(const QStringList &phrases, ItemFilter filter, int limit, bool listed);
+    std::optional<QList<Item>> best(const QStringList &phrases, const QString &match, ItemFilter filter, int limit,
+                                    bool listed);
     // Stops the ranking running now, from any thread, with an error.
     void interrupt();
     // False when a phrase ends in a word of one character: each part would

@@ -3,13 +3,10 @@
 #include "OfferTypes.h"
 #include "WaylandSession.h"
 
-#include <QGuiApplication>
 #include <QMimeData>
 
 std::unique_ptr<DataControlChangeCounter> DataControlChangeCounter::create(QObject *parent)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return nullptr;
     WaylandSession *session = WaylandSession::shared();
     if (!session || !session->hasDataControl())
         return nullptr;

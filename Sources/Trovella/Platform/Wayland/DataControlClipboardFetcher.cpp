@@ -4,14 +4,11 @@
 #include "WaylandSession.h"
 
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 
 #include <algorithm>
 
 std::unique_ptr<DataControlClipboardFetcher> DataControlClipboardFetcher::create(QObject *parent)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return nullptr;
     WaylandSession *session = WaylandSession::shared();
     if (!session || !session->hasDataControl())
         return nullptr;

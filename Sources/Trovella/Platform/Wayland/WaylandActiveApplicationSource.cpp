@@ -2,7 +2,6 @@
 
 #include "WaylandSession.h"
 
-#include <QGuiApplication>
 
 namespace {
 DesktopAppResolver::WindowHints hintsFor(const QString &appID)
@@ -15,8 +14,6 @@ DesktopAppResolver::WindowHints hintsFor(const QString &appID)
 
 std::unique_ptr<WaylandActiveApplicationSource> WaylandActiveApplicationSource::create(QObject *parent)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return nullptr;
     WaylandSession *session = WaylandSession::shared();
     if (!session || !session->hasToplevels())
         return nullptr;
@@ -26,7 +23,7 @@ std::unique_ptr<WaylandActiveApplicationSource> WaylandActiveApplicationSource::
 WaylandActiveApplicationSource::WaylandActiveApplicationSource(WaylandSession &session, Resolve resolve,
                                                                QObject *parent)
     // No activated toplevel: the focus is on nothing a user copies from.
-    : MatchingActiveApplicationSource(std::move(resolve), std::nullopt, parent), session_(&session)
+    : MatchingActiveApplicationSource(std::move(resolve), std::nullopt, parent)
 {
     connect(&session, &WaylandSession::windowActivated, this,
             [this](quint64 window, const QString &appID) { windowChanged(window, appID); });

@@ -2,7 +2,6 @@
 
 #include "MatchingActiveApplicationSource.h"
 
-#include <QPointer>
 
 class WaylandSession;
 
@@ -23,7 +22,6 @@ public:
 private:
     void windowChanged(std::optional<quint64> window, const QString &appID);
 
-    QPointer<WaylandSession> session_;
     // The activated toplevel and its app id as last reported.
     std::optional<quint64> window_;
     QString appID_;

@@ -4,7 +4,7 @@
 #include "ForeignToplevels.h"
 #include "WaylandConnection.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 
 #include <cerrno>
@@ -16,7 +16,8 @@
 WaylandSession *WaylandSession::shared()
 {
     static WaylandSession *session = []() -> WaylandSession * {
-        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !QCoreApplication::instance())
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !QCoreApplication::instance()
+            || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
             return nullptr;
         auto s = open();
         if (!s)

@@ -21,7 +21,8 @@ class WaylandSession : public QObject {
     Q_OBJECT
 public:
     // The session of the compositor named by WAYLAND_DISPLAY, made on first
-    // use; nothing when there is none or it offers neither protocol. It is
+    // use; nothing when the app does not run on Wayland, when there is no
+    // compositor or when it offers neither protocol. It is
     // never destroyed (readers on other threads may still hold it); its
     // thread stops when the application quits.
     static WaylandSession *shared();

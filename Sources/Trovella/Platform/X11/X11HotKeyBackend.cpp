@@ -142,26 +142,23 @@ bool X11HotKeyBackend::grab(const Grab &grab)
     return granted;
 }
 
-bool X11HotKeyBackend::heldHere(const Grab &grab) const
+std::optional<X11HotKeyBackend::Grab> X11HotKeyBackend::unheldGrabFor(const Shortcut &shortcut) const
 {
-    return std::any_of(grabs_.begin(), grabs_.end(), [&](const auto &entry) {
-        return entry.second.keycode == grab.keycode && entry.second.modifiers == grab.modifiers;
-    });
+    const std::optional<Grab> wanted = grabFor(shortcut);
+    // The server lets one client grab a combination twice and drops both on
+    // one ungrab, so a combination another id holds is never grabbed again.
+    if (!wanted || std::any_of(grabs_.begin(), grabs_.end(), [&](const auto &entry) {
+            return entry.second.keycode == wanted->keycode && entry.second.modifiers == wanted->modifiers;
+        }))
+        return std::nullopt;
+    return wanted;
 }
 
 bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
 {
     unregisterKey(id);
-    const std::optional<Grab> wanted = grabFor(shortcut);
-    if (!wanted)
-        return false;
-
-    // The server lets one client grab a combination twice and drops both on
-    // one ungrab, so a combination another id holds is refused here.
-    if (heldHere(*wanted))
-        return false;
-
-    if (!grab(*wanted))
+    const std::optional<Grab> wanted = unheldGrabFor(shortcut);
+    if (!wanted || !grab(*wanted))
         return false;
     grabs_[id] = *wanted;
     return true;
@@ -169,11 +166,9 @@ bool X11HotKeyBackend::registerKey(quint32 id, const Shortcut &shortcut)
 
 bool X11HotKeyBackend::takenElsewhere(const Shortcut &shortcut)
 {
-    const std::optional<Grab> wanted = grabFor(shortcut);
-    if (!wanted)
-        return false;
     // Held by this app: not another program's.
-    if (heldHere(*wanted))
+    const std::optional<Grab> wanted = unheldGrabFor(shortcut);
+    if (!wanted)
         return false;
     if (!grab(*wanted))
         return true;

@@ -41,9 +41,10 @@ private:
 
     quint16 numLockMask() const;
     std::optional<Grab> grabFor(const Shortcut &shortcut) const;
+    // The grab for the shortcut; nothing when there is none, or when this
+    // app already holds that combination.
+    std::optional<Grab> unheldGrabFor(const Shortcut &shortcut) const;
     // Grabs every lock variant; false (and nothing held) when the server refuses one.
-    // A grab of this app's own for the same combination.
-    bool heldHere(const Grab &grab) const;
     bool grab(const Grab &grab);
     void ungrab(const Grab &grab);
 

@@ -155,6 +155,7 @@ void X11SelectionPasteboard::setMimeData(QMimeData *data)
 template <typename Want>
 xcb_generic_event_t *X11SelectionPasteboard::waitFor(Want want) const
 {
+    const QDeadlineTimer request(requestTimeoutMs);
     for (;;) {
         if (failed_)
             return nullptr;
@@ -174,7 +175,7 @@ xcb_generic_event_t *X11SelectionPasteboard::waitFor(Want want) const
         }
         if (failed_)
             return nullptr;
-        const qint64 left = std::min(requestDeadline_.remainingTime(), deadline_.remainingTime());
+        const qint64 left = std::min(request.remainingTime(), deadline_.remainingTime());
         if (left <= 0 || stop_ || xcb_connection_has_error(x_.conn)) {
             fail();
             return nullptr;
@@ -190,7 +191,6 @@ std::optional<QByteArray> X11SelectionPasteboard::convert(uint32_t target, qint6
         return std::nullopt;
     xcb_convert_selection(x_.conn, window_, x_.clipboard, target, x_.property, XCB_CURRENT_TIME);
     xcb_flush(x_.conn);
-    requestDeadline_ = QDeadlineTimer(requestTimeoutMs);
     xcb_generic_event_t *ev = waitFor([&](xcb_generic_event_t *e) {
         if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             return false;
@@ -230,7 +230,6 @@ std::optional<QByteArray> X11SelectionPasteboard::incremental(qint64 cap, uint32
 {
     QByteArray out;
     for (;;) {
-        requestDeadline_ = QDeadlineTimer(requestTimeoutMs);
         xcb_generic_event_t *ev = waitFor([&](xcb_generic_event_t *e) {
             if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;

@@ -74,7 +74,6 @@ private:
     int wakeFd_;
     const std::atomic_bool &stop_;
     uint32_t window_ = 0;
-    mutable QDeadlineTimer requestDeadline_;
     mutable bool failed_ = false;
     mutable qint64 changes_ = 0;
     mutable std::optional<QList<uint32_t>> targets_;

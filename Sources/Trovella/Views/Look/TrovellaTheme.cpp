@@ -90,23 +90,30 @@ void TrovellaTheme::applyAppearance(AppTheme theme)
     }
 }
 
+namespace {
+
+// The palette with the accent as its highlight.
+QPalette tinted(QPalette palette, const QColor &tint)
+{
+    palette.setColor(QPalette::Highlight, tint);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+} // namespace
+
 void TrovellaTheme::applyMenus(AccentChoice accent)
 {
     const ColorScheme scheme = Appearance::shared().scheme();
     const QColor tint = accentControlColors(accent).resolve(scheme);
-    QPalette menus = Appearance::palette(scheme);
-    menus.setColor(QPalette::Highlight, tint);
-    menus.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette menus = tinted(Appearance::palette(scheme), tint);
     if (QApplication::palette("QMenu") != menus)
         QApplication::setPalette(menus, "QMenu");
     // Dialogs and the popups of combo boxes and line edits are windows under
     // no root too: the app's own highlight is the accent as well.
-    QPalette app = QApplication::palette();
-    if (app.color(QPalette::Highlight) != tint || app.color(QPalette::HighlightedText) != QColor(Qt::white)) {
-        app.setColor(QPalette::Highlight, tint);
-        app.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette app = tinted(QApplication::palette(), tint);
+    if (QApplication::palette() != app)
         QApplication::setPalette(app);
-    }
 }
 
 void TrovellaTheme::update()
@@ -117,9 +124,5 @@ void TrovellaTheme::update()
     applyMenus(accent);
     TrovellaAccent::set(root_, accent);
     // Only the highlight is set here; every other role keeps following the app's palette.
-    QPalette palette = root_->palette();
-    const QColor tint = accentControlColors(accent).resolve(Appearance::schemeOf(root_));
-    palette.setColor(QPalette::Highlight, tint);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    root_->setPalette(palette);
+    root_->setPalette(tinted(root_->palette(), accentControlColors(accent).resolve(Appearance::schemeOf(root_))));
 }

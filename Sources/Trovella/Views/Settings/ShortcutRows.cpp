@@ -2,18 +2,14 @@
 
 #include "CaptureSettings.h"
 #include "HotKeyCenter.h"
-#include "IconSet.h"
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "ShortcutRecorder.h"
 #include "ShortcutWarning.h"
 #include "ToneLabel.h"
-#include "TrovellaFont.h"
 #include "TrovellaIcon.h"
 #include "Workspace.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -23,7 +19,7 @@ ShortcutRows::ShortcutRows(CaptureSettings &settings, QWidget *parent)
 }
 
 ShortcutRows::ShortcutRows(CaptureSettings &settings, HotKeyCenter &hotKeys, Workspace &workspace, QWidget *parent)
-    : QWidget(parent), settings_(settings)
+    : QWidget(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -27,7 +27,6 @@ public:
     ToneLabel *warningLabel() const;
 
 private:
-    CaptureSettings &settings_;
     ShortcutRecorder *snip_;
     ShortcutRecorder *quick_;
     ShortcutWarning *warning_;

@@ -1,11 +1,11 @@
 #include "CaptureStack.h"
 
+#include "AccessibleMarks.h"
 #include "LibraryPalette.h"
 #include "IconSet.h"
 #include "TrovellaFont.h"
 #include "TrovellaTheme.h"
 
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,37 +46,15 @@ void paintCard(QPainter &painter, QPointF centre, qreal degrees, const QColor &f
     painter.restore();
 }
 
-// Decoration only. Qt lists every child widget to assistive technology;
-// marked invisible, screen readers pass over it.
-class CaptureStackAccessible final : public QAccessibleWidget {
-public:
-    explicit CaptureStackAccessible(QWidget *stack) : QAccessibleWidget(stack, QAccessible::Graphic) {}
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-};
-
-QAccessibleInterface *captureStackAccessibility(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("CaptureStack") && object && object->isWidgetType())
-        return new CaptureStackAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 CaptureStack::CaptureStack(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(245, 120);
     setFocusPolicy(Qt::NoFocus);
-    static const bool accessibilityInstalled = [] {
-        QAccessible::installFactory(captureStackAccessibility);
-        return true;
-    }();
-    Q_UNUSED(accessibilityInstalled);
+    // Qt lists every child widget to assistive technology; this one is
+    // decoration only.
+    AccessibleMarks::decoration(this);
 }
 
 void CaptureStack::paintPhoto(QPainter &painter, qreal w, qreal h)
